@@ -1,0 +1,54 @@
+#include "main/services/empreinte.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/dossier_temporaire.h"
+
+namespace lanceur {
+namespace {
+
+constexpr const char* VIDE = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+
+TEST(Empreinte, TexteDUnCondenseFini) {
+  Sha256 octets;
+  octets.fill(0xAB);
+  std::string attendu;
+  for (int i = 0; i < 32; ++i) attendu += "ab";
+  EXPECT_EQ(hexa_sha256(octets), attendu);
+  EXPECT_EQ(calculer_empreinte(std::string_view{}), VIDE);
+  EXPECT_EQ(calculer_empreinte(std::string_view("abc")),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(Empreinte, FichierLuParBlocs) {
+  test::DossierTemporaire dossier;
+  struct Cas {
+    std::size_t taille;
+    std::vector<std::uint64_t> blocs;
+  };
+  for (const Cas& cas : {Cas{0, {}}, Cas{TAILLE_BLOC, {TAILLE_BLOC}}, Cas{TAILLE_BLOC + 1, {TAILLE_BLOC, 1}}}) {
+    const std::string contenu(cas.taille, 'x');
+    const auto chemin = dossier / ("f" + std::to_string(cas.taille));
+    test::ecrire_fichier(chemin, contenu);
+    std::vector<std::uint64_t> vus;
+    const auto empreinte = calculer_empreinte_fichier(chemin, [&](std::uint64_t n) { vus.push_back(n); });
+    ASSERT_TRUE(empreinte.has_value()) << cas.taille;
+    EXPECT_EQ(*empreinte, calculer_empreinte(contenu));
+    EXPECT_EQ(vus, cas.blocs) << cas.taille;
+  }
+}
+
+TEST(Empreinte, DossierOuCheminAbsentNeDonneRien) {
+  test::DossierTemporaire dossier;
+  int appels = 0;
+  auto compter = [&](std::uint64_t) { ++appels; };
+  EXPECT_FALSE(calculer_empreinte_fichier(dossier.chemin(), compter).has_value());
+  EXPECT_FALSE(calculer_empreinte_fichier(dossier / "absent", compter).has_value());
+  EXPECT_EQ(appels, 0);
+}
+
+}  // namespace
+}  // namespace lanceur
