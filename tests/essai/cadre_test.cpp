@@ -37,6 +37,17 @@ TEST(EssaiCadre, UnknownSubcommandFailsWithTheUsage) {
   }
 }
 
+TEST(EssaiCadre, TheFolderContextIsLoadedEvenForAnUnknownSubcommand) {
+  DossierTemporaire d;
+  std::filesystem::create_directories(d / "donnees" / "jeu");
+  OptionsProcessus options;
+  options.dossier_courant = d.chemin();  // a relative data folder
+  const ResultatProcessus r = essai({"donnees", "inconnue"}, options);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(std::filesystem::is_regular_file(d / "donnees" / "jeu" / "lanceur-nuvolane.txt"))
+      << "the default folder's upkeep writes its marker";
+}
+
 TEST(EssaiCadre, ArgumentsBeforeTheSwitchAreIgnored) {
   DossierTemporaire d;
   OptionsProcessus options;
