@@ -10,7 +10,7 @@ paquets=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth twm xdotool x11-utils imagemagick librsvg2-bin dbus
   chromium
-  clang libclang-rt-14-dev libfuzzer-14-dev
+  clang-16 libclang-rt-16-dev libfuzzer-16-dev
   nginx casync hyperfine
 )
 

@@ -14,6 +14,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/taille.h"
 #include "systeme/faits.h"
+#include "systeme/fichiers.h"
 #include "systeme/flux_fichier.h"
 
 namespace lanceur {
@@ -27,14 +28,13 @@ void progresser_verification(std::uint64_t& compteur, SuiviProgression& suivi, s
 }
 
 std::string message_copie_impossible(const std::error_code& erreur) {
-  return choisir(MSG_COPIE_IMPOSSIBLE, decrire_erreur_fichier(erreur_systeme(erreur)));
+  return choisir(MSG_COPIE_IMPOSSIBLE, decrire_erreur_fichier(erreur));
 }
 
 namespace {
 
 std::string message_lecture_impossible(const fs::path& source, const std::error_code& erreur) {
-  return choisir(MSG_LECTURE_IMPOSSIBLE, texte_chemin(source.filename()),
-                 decrire_erreur_fichier(erreur_systeme(erreur)));
+  return choisir(MSG_LECTURE_IMPOSSIBLE, texte_chemin(source.filename()), decrire_erreur_fichier(erreur));
 }
 
 // The buffer in front of a target file: small reads are gathered into writes
@@ -145,7 +145,7 @@ Resultat<void> degager_destination(const fs::path& destination) {
     case GenreDossier::Vide: fs::remove(destination, erreur); break;
     case GenreDossier::CopieEnCours:
       fs::remove_all(destination, erreur);
-      if (erreur) return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(erreur_systeme(erreur))));
+      if (erreur) return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(erreur)));
       break;
     case GenreDossier::Absent:
     case GenreDossier::Marque:
@@ -155,11 +155,8 @@ Resultat<void> degager_destination(const fs::path& destination) {
 }
 
 Resultat<void> ecrire_copie_en_cours(const fs::path& destination) {
-  auto fichier = FichierEcriture::creer(destination / NOM_COPIE_EN_COURS);
-  std::error_code erreur =
-      fichier ? fichier->ecrire(std::as_bytes(std::span(TEXTE_COPIE_EN_COURS))) : fichier.error();
-  if (!erreur && fichier) erreur = fichier->fermer();
-  if (erreur) return echec(choisir(MSG_ECRITURE_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
+  if (auto erreur = ecrire_fichier_entier(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS))
+    return echec(choisir(MSG_ECRITURE_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
   return {};
 }
 
@@ -188,7 +185,7 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
     }
     // Two volumes after all (a mount point the volume check did not see): copy.
     if (erreur != std::errc::cross_device_link)
-      return echec(choisir(MSG_DEPLACEMENT_IMPOSSIBLE, decrire_erreur_fichier(erreur_systeme(erreur))));
+      return echec(choisir(MSG_DEPLACEMENT_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
   }
 
   std::vector<FichierACopier> liste;
@@ -205,7 +202,7 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
   }
   std::error_code erreur;
   fs::create_directories(destination, erreur);
-  if (erreur) return echec(choisir(MSG_CREATION_IMPOSSIBLE, decrire_erreur_fichier(erreur_systeme(erreur))));
+  if (erreur) return echec(choisir(MSG_CREATION_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
   if (auto ecrit = ecrire_copie_en_cours(destination); !ecrit) return std::unexpected(ecrit.error());
 
   Copie copie{contexte.dossier_jeu, destination, suivi, total};

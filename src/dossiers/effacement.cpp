@@ -71,7 +71,7 @@ Resultat<void> verifier_avant_effacement(const fs::path& dossier) {
 }
 
 std::string message_effacement_impossible(const std::error_code& erreur) {
-  return choisir(MSG_EFFACEMENT_IMPOSSIBLE, decrire_erreur_fichier(erreur_systeme(erreur)));
+  return choisir(MSG_EFFACEMENT_IMPOSSIBLE, decrire_erreur_fichier(erreur));
 }
 
 Resultat<void> effacer_dossier_jeu(const fs::path& demande) {

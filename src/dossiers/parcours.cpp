@@ -30,7 +30,7 @@ std::uint64_t taille_dossier(const fs::path& dossier) {
 namespace {
 
 std::string illisible(const std::error_code& erreur) {
-  return choisir(MSG_DOSSIER_JEU_ILLISIBLE, texte_erreur(erreur_systeme(erreur)));
+  return choisir(MSG_DOSSIER_JEU_ILLISIBLE, texte_erreur(erreur));
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "dossiers/jeu_de_test.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <system_error>
-#include <thread>
 
 #include "dossiers/contexte.h"
+#include "support/attente.h"
 #include "support/dossier_temporaire.h"
 
 namespace lanceur::test {
@@ -110,16 +109,11 @@ ProgrammeDansDossier::ProgrammeDansDossier(const fs::path& dossier) {
   std::error_code erreur;
   fs::remove(fichier_pid, erreur);
   if (pid_.empty()) return;
-  // The shell starts the program a moment later; wait for the exec, bounded.
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < limite) {
-    const fs::path image = fs::read_symlink("/proc/" + pid_ + "/exe", erreur);
-    if (!erreur && image == programme) {
-      actif_ = true;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // The shell starts the program a moment later; wait for the exec.
+  actif_ = attendre_que([&] {
+    std::error_code erreur_lien;
+    return fs::read_symlink("/proc/" + pid_ + "/exe", erreur_lien) == programme;
+  });
 }
 
 ProgrammeDansDossier::~ProgrammeDansDossier() {

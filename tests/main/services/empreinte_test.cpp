@@ -29,7 +29,8 @@ TEST(Empreinte, FichierLuParBlocs) {
     std::size_t taille;
     std::vector<std::uint64_t> blocs;
   };
-  for (const Cas& cas : {Cas{0, {}}, Cas{TAILLE_BLOC, {TAILLE_BLOC}}, Cas{TAILLE_BLOC + 1, {TAILLE_BLOC, 1}}}) {
+  for (const Cas& cas :
+       {Cas{0, {}}, Cas{TAILLE_BLOC, {TAILLE_BLOC}}, Cas{TAILLE_BLOC + 1, {TAILLE_BLOC, 1}}}) {
     const std::string contenu(cas.taille, 'x');
     const auto chemin = dossier / ("f" + std::to_string(cas.taille));
     test::ecrire_fichier(chemin, contenu);
@@ -39,6 +40,24 @@ TEST(Empreinte, FichierLuParBlocs) {
     EXPECT_EQ(*empreinte, calculer_empreinte(contenu));
     EXPECT_EQ(vus, cas.blocs) << cas.taille;
   }
+}
+
+TEST(Empreinte, CondenseNourriParMorceaux) {
+  // A digest fed in uneven pieces equals the one-pass digest, and a file of
+  // several blocks reports each block's count in order.
+  std::string contenu(2 * TAILLE_BLOC + 5, '\0');
+  for (std::size_t i = 0; i < contenu.size(); ++i) contenu[i] = static_cast<char>(i * 7 + i / 3);
+  CalculSha256 calcul;
+  for (std::size_t debut = 0, pas = 1; debut < contenu.size(); debut += pas, pas = pas * 3 + 1)
+    calcul.ajouter(std::string_view(contenu).substr(debut, pas));
+  EXPECT_EQ(hexa_sha256(calcul.terminer()), calculer_empreinte(contenu));
+
+  test::DossierTemporaire dossier;
+  test::ecrire_fichier(dossier / "f", contenu);
+  std::vector<std::uint64_t> vus;
+  EXPECT_EQ(calculer_empreinte_fichier(dossier / "f", [&](std::uint64_t n) { vus.push_back(n); }),
+            calculer_empreinte(contenu));
+  EXPECT_EQ(vus, (std::vector<std::uint64_t>{TAILLE_BLOC, TAILLE_BLOC, 5}));
 }
 
 TEST(Empreinte, DossierOuCheminAbsentNeDonneRien) {

@@ -1,0 +1,51 @@
+#include "main/services/taille.h"
+
+#include <cstdio>
+
+#include "main/services/langue.h"
+
+namespace lanceur {
+
+std::string formater_nombre(bool anglais_, double valeur, unsigned decimales) {
+  // printf rounds the exact binary value, ties to even: the rounding wanted.
+  const int precision = static_cast<int>(decimales);
+  const int longueur = std::snprintf(nullptr, 0, "%.*f", precision, valeur);
+  if (longueur <= 0) return {};
+  std::string texte(static_cast<std::size_t>(longueur) + 1, '\0');
+  std::snprintf(texte.data(), texte.size(), "%.*f", precision, valeur);
+  texte.resize(static_cast<std::size_t>(longueur));
+  if (!anglais_) {
+    for (char& c : texte)
+      if (c == '.') c = ',';
+  }
+  return texte;
+}
+
+std::string formater_taille(std::uint64_t octets) {
+  // One reading of the flag chooses both the unit and the decimal mark.
+  const bool en = anglais();
+  struct Rang {
+    std::uint64_t seuil;
+    double puissance;
+    unsigned decimales;
+    const char* anglais_;
+    const char* francais;
+  };
+  static constexpr Rang rangs[] = {
+      {1'000'000'000'000, 1e12, 1, "TB", "To"},
+      {1'000'000'000, 1e9, 1, "GB", "Go"},
+      {100'000'000, 1e6, 0, "MB", "Mo"},
+      {1'000'000, 1e6, 1, "MB", "Mo"},
+      {1'000, 1e3, 0, "kB", "ko"},
+  };
+  // The row is chosen on the count itself, before any rounding.
+  for (const Rang& rang : rangs) {
+    if (octets >= rang.seuil) {
+      const double nombre = static_cast<double>(octets) / rang.puissance;
+      return formater_nombre(en, nombre, rang.decimales) + " " + (en ? rang.anglais_ : rang.francais);
+    }
+  }
+  return std::to_string(octets) + (en ? " bytes" : " octets");
+}
+
+}  // namespace lanceur
