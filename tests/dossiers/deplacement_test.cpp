@@ -257,6 +257,26 @@ TEST(DeplacerJeu, RenommageRefuseRienNeChange) {
   EXPECT_EQ(d.reglage(), reglage);
 }
 
+TEST(DeplacerJeu, ReglageImpossibleRemetLeJeuEnPlace) {
+  Deplacement d;
+  const std::string reglage = d.reglage();
+  const auto avant = test::contenu_dossier(d.jeu);
+  fs::create_directories(d.racine / "Ailleurs");
+  test::Immuable verrou(d.donnees);
+  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a save fail as root";
+
+  for (bool copie_forcee : {false, true}) {
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);
+    ASSERT_FALSE(reponse);
+    EXPECT_TRUE(reponse.error().starts_with("the setting can't be saved (")) << reponse.error();
+    EXPECT_EQ(reponse.error().ends_with("The game stayed where it was."), copie_forcee) << reponse.error();
+    EXPECT_EQ(test::contenu_dossier(d.jeu), avant);
+    EXPECT_FALSE(fs::exists(d.racine / "Ailleurs" / "Cloudmere"));
+  }
+  verrou.lever();
+  EXPECT_EQ(d.reglage(), reglage);
+}
+
 TEST(DeplacerJeu, JeuEnMarcheRienNeBouge) {
   Deplacement d;
   test::ProgrammeDansDossier programme(d.jeu);
