@@ -80,7 +80,13 @@ Resultat<FichierCopie> copier_fichier(Copie& copie, const fs::path& relatif) {
   if (erreur) return echec(message_copie_impossible(erreur));
   auto lecteur = FichierLecture::ouvrir(source);
   if (!lecteur) return echec(message_lecture_impossible(source, lecteur.error()));
-  auto ecrivain = FichierEcriture::creer(cible);
+  // Only the bytes travel, as the copy's own file, but the permission bits
+  // are kept: without its execute bit the moved game would no longer start.
+  // The owner always keeps reading and writing, for the check and later updates.
+  const fs::perms droits = fs::status(source, erreur).permissions();
+  auto ecrivain = FichierEcriture::creer(
+      cible, erreur ? fs::perms::owner_read | fs::perms::owner_write
+                    : (droits & fs::perms::all) | fs::perms::owner_read | fs::perms::owner_write);
   if (!ecrivain) return echec(message_copie_impossible(ecrivain.error()));
 
   TamponEcriture tampon(*ecrivain);

@@ -46,8 +46,10 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
   }
 }
 
-std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin) {
-  const int descripteur = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
+                                                                       std::filesystem::perms droits) {
+  const auto mode = static_cast<mode_t>(droits & std::filesystem::perms::all);
+  const int descripteur = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (descripteur < 0) return std::unexpected(derniere_erreur());
   return FichierEcriture(descripteur);
 }

@@ -29,8 +29,10 @@ class FichierLecture {
 
 class FichierEcriture {
  public:
-  // Created, or truncated when it exists.
-  static std::expected<FichierEcriture, std::error_code> creer(const std::filesystem::path& chemin);
+  // Created with `droits` (less the process's umask), or truncated when it
+  // exists.
+  static std::expected<FichierEcriture, std::error_code> creer(
+      const std::filesystem::path& chemin, std::filesystem::perms droits = std::filesystem::perms(0666));
 
   FichierEcriture(FichierEcriture&& autre) noexcept;
   FichierEcriture& operator=(FichierEcriture&& autre) noexcept;

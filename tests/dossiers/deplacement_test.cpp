@@ -137,12 +137,15 @@ TEST(DeplacerJeu, CopieForceeRemplaceUneCopieInterrompue) {
   test::ecrire_fichier(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
   test::ecrire_fichier(destination / "reste-d-avant", "vieux");
   const auto attendu = d.attendu_apres_copie();
+  fs::permissions(d.jeu / "Bin" / "jeu", fs::perms(0755));
 
   const auto reponse = d.deplacer(d.racine / "Ailleurs", true);
   ASSERT_TRUE(reponse) << reponse.error();
   EXPECT_EQ(test::contenu_dossier(destination), attendu);
   EXPECT_FALSE(fs::exists(d.jeu));
   EXPECT_EQ(d.etapes_forcees().front(), "copie 0");
+  // The game's program must still start from its new place.
+  EXPECT_NE(fs::status(destination / "Bin" / "jeu").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
 // Failures during the copy: the destination goes, the game and the setting stay.
