@@ -148,6 +148,32 @@ TEST(DeplacerJeu, CopieForceeRemplaceUneCopieInterrompue) {
   EXPECT_NE(fs::status(destination / "Bin" / "jeu").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+// Links inside the game folder are neither followed nor carried, and what
+// they point at is never touched, by the copy or by the old folder's deletion.
+TEST(DeplacerJeu, LiensDansLeJeuNiSuivisNiTouches) {
+  for (bool copie_forcee : {false, true}) {
+    Deplacement d;
+    test::ecrire_fichier(d.racine / "Photos" / "vacances.jpg", "souvenir");
+    const auto attendu = d.attendu_apres_copie();
+    fs::create_directory_symlink(d.racine / "Photos", d.jeu / "Data" / "Photos");
+    fs::create_symlink(d.racine / "Photos" / "vacances.jpg", d.jeu / "vacances.jpg");
+    const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+    fs::create_directories(destination.parent_path());
+
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);
+    ASSERT_TRUE(reponse) << reponse.error();
+    EXPECT_FALSE(fs::exists(d.jeu));
+    EXPECT_EQ(test::contenu_dossier(d.racine / "Photos"),
+              (std::map<std::string, std::string>{{"vacances.jpg", "souvenir"}}));
+    // A rename carries the links as they are; a copy leaves them out.
+    EXPECT_EQ(fs::is_symlink(destination / "Data" / "Photos"), !copie_forcee);
+    EXPECT_EQ(fs::is_symlink(destination / "vacances.jpg"), !copie_forcee);
+    if (copie_forcee) {
+      EXPECT_EQ(test::contenu_dossier(destination), attendu);
+    }
+  }
+}
+
 // Failures during the copy: the destination goes, the game and the setting stay.
 TEST(DeplacerJeu, EchecPendantLaCopieLaisseLeJeuEnPlace) {
   struct Cas {
