@@ -255,7 +255,7 @@ TEST(DeplacerJeu, PlaceInsuffisantePourLesFichiersListes) {
 TEST(DeplacerJeu, AncienDossierQuiResisteResteSignaleDansLeSucces) {
   Deplacement d;
   test::Immuable verrou(d.jeu / "Bin" / "jeu");
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a deletion fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a deletion fail here";
   const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
   fs::create_directories(destination.parent_path());
 
@@ -272,7 +272,7 @@ TEST(DeplacerJeu, AncienDossierQuiResisteResteSignaleDansLeSucces) {
 TEST(DeplacerJeu, RenommageRefuseRienNeChange) {
   Deplacement d;
   test::Immuable verrou(d.jeu);
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a rename fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a rename fail here";
   fs::create_directories(d.racine / "Ailleurs");
   const std::string reglage = d.reglage();
 
@@ -292,7 +292,7 @@ TEST(DeplacerJeu, ReglageImpossibleRemetLeJeuEnPlace) {
   const auto avant = test::contenu_dossier(d.jeu);
   fs::create_directories(d.racine / "Ailleurs");
   test::Immuable verrou(d.donnees);
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a save fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a save fail here";
 
   for (bool copie_forcee : {false, true}) {
     const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);
