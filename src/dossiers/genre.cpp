@@ -24,7 +24,11 @@ bool est_fichier(const fs::path& chemin) {
 
 }  // namespace
 
-GenreDossier classer_dossier(const fs::path& chemin) {
+GenreDossier classer_dossier(const fs::path& chemin_donne) {
+  // A final "/" would make the system follow a link at the end of the path.
+  std::string texte = chemin_donne.native();
+  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
+  const fs::path chemin(texte);
   std::error_code ec;
   const auto etat = fs::symlink_status(chemin, ec);
   if (ec || etat.type() == fs::file_type::not_found) return GenreDossier::Absent;

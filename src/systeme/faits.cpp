@@ -38,6 +38,14 @@ std::optional<std::string> lire_lien(const std::string& lien) {
   }
 }
 
+// A final "/" makes the system follow a link at the end of the path, so the
+// path's own metadata is read without it.
+fs::path sans_separateur_final(const fs::path& chemin) {
+  std::string texte = chemin.native();
+  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
+  return texte;
+}
+
 struct FermerDossier {
   void operator()(DIR* d) const { ::closedir(d); }
 };
@@ -49,7 +57,7 @@ bool commence_par(std::string_view texte, std::string_view debut) {
 }  // namespace
 
 std::optional<fs::path> ancetre_existant(const fs::path& chemin) {
-  fs::path courant = chemin;
+  fs::path courant = sans_separateur_final(chemin);
   for (;;) {
     if (courant.empty()) return std::nullopt;
     if (est_dossier_existant(courant)) return courant;

@@ -57,6 +57,9 @@ TEST(ClasserDossier, GenreSelonLeContenu) {
       {"joueur", GenreDossier::Autre},
       {"fichier", GenreDossier::Autre},
       {"lien-vers-vide", GenreDossier::Autre},  // a link is never taken for a folder
+      {"lien-vers-vide/", GenreDossier::Autre},
+      {"lien-vers-vide//", GenreDossier::Autre},
+      {"vide/", GenreDossier::Vide},
       {"lien-vers-marque", GenreDossier::Autre},
       {"lien-casse", GenreDossier::Autre},
   };

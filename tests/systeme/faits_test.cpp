@@ -29,6 +29,8 @@ TEST(AncetreExistant, RemonteJusquAuPremierVraiDossier) {
       {tmp / "fichier" / "x" / "y", tmp.chemin()},  // a file is walked past
       {tmp / "fichier", tmp.chemin()},
       {tmp / "lien" / "x", tmp.chemin()},  // a link is never the ancestor
+      {tmp / "lien" / "", tmp.chemin()},
+      {(tmp / "d").string() + "//", tmp / "d"},
       {"/", fs::path("/")},
       {"pas-ici-lanceur/x", std::nullopt},  // a relative walk ends at the empty path
       {"", std::nullopt},

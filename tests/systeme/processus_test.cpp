@@ -52,6 +52,16 @@ TEST(Processus, ArgumentsTelsQuelsEtDossierDeTravail) {
             fs::canonical(tmp / "travail").string() + "\na b\n$HOME\n;x\n\n");
 }
 
+TEST(Processus, CheminRelatifDepuisLeDossierDuLanceur) {
+  test::DossierTemporaire tmp;
+  fs::create_directories(tmp / "travail");
+  fs::copy_file("/bin/true", tmp / "programme");
+  // Relative to our working folder, not to the child's.
+  auto processus = Processus::demarrer(fs::relative(tmp / "programme"), {}, tmp / "travail");
+  ASSERT_TRUE(processus.has_value()) << processus.error().message();
+  EXPECT_EQ(processus->attendre(), 0);
+}
+
 TEST(Processus, EnVieJusquALaFinEtRecolte) {
   auto processus = Processus::demarrer("sleep", {"30"});  // found in PATH
   ASSERT_TRUE(processus.has_value()) << processus.error().message();

@@ -1,0 +1,105 @@
+#include "dossiers/contexte.h"
+
+#include <string>
+#include <system_error>
+
+#include "main/services/chemin_texte.h"
+#include "main/services/erreurs.h"
+#include "main/services/json.h"
+#include "main/services/lecture_json.h"
+#include "systeme/fichiers.h"
+
+namespace lanceur {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const DescriptionJson<Reglage>& description_reglage() {
+  static const auto description =
+      DescriptionJson<Reglage>().texte_ou_nul("dossier_jeu", &Reglage::dossier_jeu);
+  return description;
+}
+
+// The setting of "config.json", when the file holds a valid one.
+std::optional<Reglage> lire_reglage(const fs::path& donnees) {
+  const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE);
+  if (!texte || !est_utf8_valide(*texte)) return std::nullopt;
+  return lire_json(*texte, description_reglage());
+}
+
+bool existe(const fs::path& chemin) {
+  std::error_code ec;
+  return fs::exists(chemin, ec) && !ec;
+}
+
+// Brings the older layout into the default folder and marks it. Each step
+// tests before it acts and ignores its own failure: the next command retries.
+void entretenir_dossier_defaut(const ContexteDossiers& contexte) {
+  std::error_code ec;
+  if (!fs::is_directory(contexte.dossier_jeu, ec)) return;
+  const fs::path ancien_manifeste = contexte.donnees / ANCIEN_MANIFESTE;
+  if (fs::is_regular_file(ancien_manifeste, ec) && !existe(contexte.manifeste_local))
+    fs::rename(ancien_manifeste, contexte.manifeste_local, ec);
+  const fs::path ancien_telechargement = contexte.donnees / ANCIEN_TELECHARGEMENT;
+  if (fs::is_directory(ancien_telechargement, ec) && !existe(contexte.dossier_telechargement))
+    fs::rename(ancien_telechargement, contexte.dossier_telechargement, ec);
+  if (!existe(contexte.marqueur)) (void)ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR);
+}
+
+}  // namespace
+
+ContexteDossiers construire_contexte(const fs::path& donnees, const fs::path& dossier_jeu,
+                                     bool dossier_defaut) {
+  return ContexteDossiers{
+      .donnees = donnees,
+      .dossier_jeu = dossier_jeu,
+      .manifeste_local = dossier_jeu / NOM_MANIFESTE_LOCAL,
+      .dossier_telechargement = dossier_jeu / NOM_TELECHARGEMENT,
+      .marqueur = dossier_jeu / NOM_MARQUEUR,
+      .dossier_defaut = dossier_defaut,
+  };
+}
+
+ContexteDossiers charger_dossiers(const fs::path& donnees) {
+  const auto reglage = lire_reglage(donnees);
+  // Only an absolute path is a choice; anything else means the default.
+  if (reglage && reglage->dossier_jeu && reglage->dossier_jeu->starts_with('/'))
+    return construire_contexte(donnees, fs::path(*reglage->dossier_jeu), false);
+  ContexteDossiers contexte = construire_contexte(donnees, donnees / NOM_DOSSIER_DEFAUT, true);
+  entretenir_dossier_defaut(contexte);
+  return contexte;
+}
+
+Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<fs::path>& dossier_jeu) {
+  const auto impossible = [](const std::error_code& ec) {
+    return echec(choisir(MSG_REGLAGE_IMPOSSIBLE, texte_erreur(ec)));
+  };
+  std::error_code ec;
+  fs::create_directories(donnees, ec);
+  if (ec) return impossible(ec);
+
+  std::string texte = "{}";
+  if (dossier_jeu) {
+    texte = "{\n  ";
+    ecrire_chaine_json(texte, "dossier_jeu");
+    texte += ": ";
+    ecrire_chaine_json(texte, texte_chemin(*dossier_jeu));
+    texte += "\n}";
+  }
+  const fs::path nouveau = donnees / NOM_REGLAGE_NOUVEAU;
+  if (const auto erreur = ecrire_fichier_entier(nouveau, texte)) return impossible(erreur);
+  // A rename replaces the old file at once: a reader sees one or the other.
+  fs::rename(nouveau, donnees / NOM_REGLAGE, ec);
+  if (ec) return impossible(ec);
+  return {};
+}
+
+Resultat<ContexteDossiers> charger_contexte_application(const ResolveurChemins& resolveur) {
+  const auto donnees = resolveur.dossier_donnees_application();
+  if (!donnees)
+    return echec(choisir(Paire{"folder not found: {}", "dossier introuvable : {}"}, donnees.error()));
+  return charger_dossiers(*donnees);
+}
+
+}  // namespace lanceur

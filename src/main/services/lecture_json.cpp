@@ -1,0 +1,186 @@
+#include "main/services/lecture_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace lanceur::lecture_json_detail {
+namespace {
+
+using json = nlohmann::json;
+
+// One open record (object or array form) or one open list of records.
+struct Cadre {
+  enum class Sorte { objet, tableau, liste };
+  Sorte sorte = Sorte::objet;
+  const Schema* schema = nullptr;  // the record's, or the elements' for a list
+  void* cible = nullptr;           // the record, or for a list the record that owns it
+  const Champ* champ_liste = nullptr;
+  std::vector<bool> vus;     // objet: fields seen
+  std::size_t attendu = 0;   // objet: field of the coming value
+  std::size_t position = 0;  // tableau: index of the coming value
+};
+
+constexpr std::size_t INCONNU = static_cast<std::size_t>(-1);
+
+// SAX handler. nlohmann's parser checks the JSON grammar, the string escapes,
+// UTF-8 inside strings and the end of input; this checks the records.
+class Lecteur {
+ public:
+  Lecteur(const Schema& racine, void* cible) : racine_(racine), cible_racine_(cible) {}
+
+  bool null() {
+    if (ignorer_scalaire()) return true;
+    const Champ* c = champ_suivant();
+    if (c == nullptr || c->genre != Genre::texte_ou_nul) return false;
+    c->poser_nul(cible_courante());
+    return true;
+  }
+  bool boolean(bool) { return ignorer_scalaire(); }
+  bool number_integer(json::number_integer_t) { return ignorer_scalaire(); }  // signed: never ours
+  bool number_float(json::number_float_t, const json::string_t&) { return ignorer_scalaire(); }
+  bool binary(json::binary_t&) { return false; }
+
+  bool number_unsigned(json::number_unsigned_t v) {
+    if (ignorer_scalaire()) return true;
+    const Champ* c = champ_suivant();
+    if (c == nullptr || c->genre != Genre::entier) return false;
+    c->poser_entier(cible_courante(), v);
+    return true;
+  }
+
+  bool string(json::string_t& v) {
+    if (ignorer_scalaire()) return true;
+    const Champ* c = champ_suivant();
+    if (c == nullptr || (c->genre != Genre::texte && c->genre != Genre::texte_ou_nul)) return false;
+    c->poser_texte(cible_courante(), std::move(v));
+    return true;
+  }
+
+  bool start_object(std::size_t) { return ouvrir(Cadre::Sorte::objet); }
+  bool start_array(std::size_t) { return ouvrir(Cadre::Sorte::tableau); }
+
+  bool key(json::string_t& cle) {
+    if (profondeur_ignoree_ > 0) return true;
+    Cadre& cadre = pile_.back();
+    cadre.attendu = INCONNU;
+    for (std::size_t i = 0; i < cadre.schema->champs.size(); ++i) {
+      if (cadre.schema->champs[i].cle != cle) continue;
+      if (cadre.vus[i]) return false;
+      cadre.vus[i] = true;
+      cadre.attendu = i;
+      break;
+    }
+    return true;
+  }
+
+  bool end_object() {
+    if (profondeur_ignoree_ > 0) {
+      --profondeur_ignoree_;
+      return true;
+    }
+    const Cadre& cadre = pile_.back();
+    for (std::size_t i = 0; i < cadre.vus.size(); ++i) {
+      if (!cadre.vus[i] && cadre.schema->champs[i].genre != Genre::texte_ou_nul) return false;
+    }
+    pile_.pop_back();
+    return true;
+  }
+
+  bool end_array() {
+    if (profondeur_ignoree_ > 0) {
+      --profondeur_ignoree_;
+      return true;
+    }
+    const Cadre& cadre = pile_.back();
+    if (cadre.sorte == Cadre::Sorte::tableau && cadre.position != cadre.schema->champs.size()) return false;
+    pile_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  // A scalar that is the value of an unknown key, or inside one.
+  bool ignorer_scalaire() {
+    if (profondeur_ignoree_ > 0) return true;
+    if (!pile_.empty() && pile_.back().sorte == Cadre::Sorte::objet && pile_.back().attendu == INCONNU) {
+      return true;
+    }
+    return false;
+  }
+
+  // The field that the coming value fills, in the open record; nullptr when
+  // there is none (a list element, the top level, an extra array element).
+  const Champ* champ_suivant() {
+    if (pile_.empty()) return nullptr;
+    Cadre& cadre = pile_.back();
+    switch (cadre.sorte) {
+      case Cadre::Sorte::objet: return &cadre.schema->champs[cadre.attendu];
+      case Cadre::Sorte::tableau:
+        if (cadre.position >= cadre.schema->champs.size()) return nullptr;
+        return &cadre.schema->champs[cadre.position++];
+      case Cadre::Sorte::liste: return nullptr;
+    }
+    return nullptr;
+  }
+
+  void* cible_courante() const { return pile_.back().cible; }
+
+  bool ouvrir(Cadre::Sorte sorte) {
+    if (profondeur_ignoree_ > 0 || ignorer_scalaire()) {
+      ++profondeur_ignoree_;
+      return true;
+    }
+    if (pile_.empty()) {
+      if (commence_) return false;
+      commence_ = true;
+      pousser_enregistrement(sorte, racine_, cible_racine_);
+      return true;
+    }
+    if (pile_.back().sorte == Cadre::Sorte::liste) {
+      const Cadre& liste = pile_.back();
+      void* element = liste.champ_liste->ajouter_element(liste.cible);
+      pousser_enregistrement(sorte, *liste.champ_liste->element, element);
+      return true;
+    }
+    const Champ* c = champ_suivant();
+    if (c == nullptr || c->genre != Genre::liste || sorte != Cadre::Sorte::tableau) return false;
+    Cadre liste;
+    liste.sorte = Cadre::Sorte::liste;
+    liste.schema = c->element.get();
+    liste.cible = cible_courante();
+    liste.champ_liste = c;
+    pile_.push_back(std::move(liste));
+    return true;
+  }
+
+  void pousser_enregistrement(Cadre::Sorte sorte, const Schema& schema, void* cible) {
+    Cadre cadre;
+    cadre.sorte = sorte;
+    cadre.schema = &schema;
+    cadre.cible = cible;
+    if (sorte == Cadre::Sorte::objet) cadre.vus.assign(schema.champs.size(), false);
+    pile_.push_back(std::move(cadre));
+  }
+
+  const Schema& racine_;
+  void* cible_racine_;
+  bool commence_ = false;
+  std::vector<Cadre> pile_;
+  std::size_t profondeur_ignoree_ = 0;
+};
+
+}  // namespace
+
+bool lire(std::string_view texte, const Schema& schema, void* cible) {
+  // nlohmann skips a leading byte-order mark and stops at a NUL byte as at the
+  // end of input; both must refuse here.
+  if (texte.starts_with("\xEF\xBB\xBF") || texte.find('\0') != std::string_view::npos) return false;
+  Lecteur lecteur(schema, cible);
+  try {
+    return json::sax_parse(texte.begin(), texte.end(), &lecteur, json::input_format_t::json, true, false);
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
+}  // namespace lanceur::lecture_json_detail
