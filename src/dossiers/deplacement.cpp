@@ -1,0 +1,230 @@
+#include "dossiers/deplacement.h"
+
+#include <span>
+#include <vector>
+
+#include "dossiers/effacement.h"
+#include "dossiers/genre.h"
+#include "dossiers/marge_espace.h"
+#include "dossiers/nature_chemin.h"
+#include "dossiers/parcours.h"
+#include "dossiers/plan_deplacement.h"
+#include "main/services/chemin_texte.h"
+#include "main/services/empreinte.h"
+#include "main/services/erreurs.h"
+#include "main/services/taille.h"
+#include "systeme/faits.h"
+#include "systeme/fichiers.h"
+#include "systeme/flux_fichier.h"
+
+namespace lanceur {
+
+namespace fs = std::filesystem;
+
+void progresser_verification(std::uint64_t& compteur, SuiviProgression& suivi, std::uint64_t total,
+                             std::uint64_t octets) {
+  compteur += octets;
+  signaler_progression(suivi, "verification-copie", compteur, total, false);
+}
+
+std::string message_copie_impossible(const std::error_code& erreur) {
+  return choisir(MSG_COPIE_IMPOSSIBLE, decrire_erreur_fichier(erreur));
+}
+
+namespace {
+
+std::string message_lecture_impossible(const fs::path& source, const std::error_code& erreur) {
+  return choisir(MSG_LECTURE_IMPOSSIBLE, texte_chemin(source.filename()), decrire_erreur_fichier(erreur));
+}
+
+// The buffer in front of a target file: small reads are gathered into writes
+// of TAMPON_COPIE bytes, a read that fills the buffer alone goes straight out.
+class TamponEcriture {
+ public:
+  explicit TamponEcriture(FichierEcriture& fichier) : fichier_(fichier) { octets_.reserve(TAMPON_COPIE); }
+
+  std::error_code ajouter(std::span<const std::byte> octets) {
+    if (octets_.size() + octets.size() > TAMPON_COPIE)
+      if (auto erreur = vider()) return erreur;
+    if (octets.size() >= TAMPON_COPIE) return fichier_.ecrire(octets);
+    octets_.insert(octets_.end(), octets.begin(), octets.end());
+    return {};
+  }
+
+  std::error_code vider() {
+    const std::error_code erreur = fichier_.ecrire(octets_);
+    octets_.clear();
+    return erreur;
+  }
+
+ private:
+  FichierEcriture& fichier_;
+  std::vector<std::byte> octets_;
+};
+
+struct Copie {
+  const fs::path& source;  // the game folder
+  const fs::path& cible;   // the destination
+  SuiviProgression& suivi;
+  std::uint64_t total = 0;
+  std::uint64_t copie = 0;  // bytes copied so far
+  std::vector<std::byte> lecture = std::vector<std::byte>(TAMPON_COPIE);
+};
+
+// One file read once: every block is hashed and written in the same pass.
+Resultat<FichierCopie> copier_fichier(Copie& copie, const fs::path& relatif) {
+  const fs::path source = copie.source / relatif;
+  const fs::path cible = copie.cible / relatif;
+  std::error_code erreur;
+  fs::create_directories(cible.parent_path(), erreur);
+  if (erreur) return echec(message_copie_impossible(erreur));
+  auto lecteur = FichierLecture::ouvrir(source);
+  if (!lecteur) return echec(message_lecture_impossible(source, lecteur.error()));
+  // Only the bytes travel, as the copy's own file, but the permission bits
+  // are kept: without its execute bit the moved game would no longer start.
+  // The owner always keeps reading and writing, for the check and later updates.
+  const fs::perms droits = fs::status(source, erreur).permissions();
+  auto ecrivain = FichierEcriture::creer(
+      cible, erreur ? fs::perms::owner_read | fs::perms::owner_write
+                    : (droits & fs::perms::all) | fs::perms::owner_read | fs::perms::owner_write);
+  if (!ecrivain) return echec(message_copie_impossible(ecrivain.error()));
+
+  TamponEcriture tampon(*ecrivain);
+  CalculSha256 empreinte;
+  for (;;) {
+    const auto lu = lecteur->lire(copie.lecture);
+    if (!lu) return echec(message_lecture_impossible(source, lu.error()));
+    if (*lu == 0) break;
+    const std::span<const std::byte> bloc(copie.lecture.data(), *lu);
+    empreinte.ajouter(bloc);
+    if (auto echec_ecriture = tampon.ajouter(bloc)) return echec(message_copie_impossible(echec_ecriture));
+    copie.copie += *lu;
+    signaler_progression(copie.suivi, "copie", copie.copie, copie.total, false);
+  }
+  if (auto echec_ecriture = tampon.vider()) return echec(message_copie_impossible(echec_ecriture));
+  if (auto echec_fermeture = ecrivain->fermer()) return echec(message_copie_impossible(echec_fermeture));
+  return FichierCopie{relatif, hexa_sha256(empreinte.terminer())};
+}
+
+// Copy, check and finish the destination; the error is the bare reason, the
+// caller removes the destination and says the game stayed where it was.
+Resultat<void> copier_et_verifier(Copie& copie, const std::vector<FichierACopier>& liste,
+                                  const ContexteDossiers& contexte) {
+  static const fs::path marqueur{NOM_MARQUEUR};
+
+  signaler_progression(copie.suivi, "copie", 0, copie.total, true);
+  std::vector<FichierCopie> copies;
+  copies.reserve(liste.size());
+  for (const FichierACopier& fichier : liste) {
+    if (fichier.relatif == marqueur) continue;
+    auto copie_faite = copier_fichier(copie, fichier.relatif);
+    if (!copie_faite) return std::unexpected(copie_faite.error());
+    copies.push_back(std::move(*copie_faite));
+  }
+
+  signaler_progression(copie.suivi, "verification-copie", 0, copie.total, true);
+  std::uint64_t verifie = 0;
+  for (const FichierCopie& fichier : copies) {
+    const auto relu = calculer_empreinte_fichier(copie.cible / fichier.relatif, [&](std::uint64_t octets) {
+      progresser_verification(verifie, copie.suivi, copie.total, octets);
+    });
+    if (!relu || *relu != fichier.empreinte)
+      return echec(choisir(MSG_COPIE_ABIMEE, texte_chemin(fichier.relatif)));
+  }
+
+  std::error_code erreur;
+  fs::copy_file(contexte.marqueur, copie.cible / NOM_MARQUEUR, fs::copy_options::overwrite_existing, erreur);
+  if (erreur) return echec(message_copie_impossible(erreur));
+  fs::remove(copie.cible / NOM_COPIE_EN_COURS, erreur);
+  if (erreur) return echec(message_copie_impossible(erreur));
+  // The old folder goes once the setting names the copy: the copy must be on
+  // the disk by then, not only in the system's cache.
+  if (auto echec_synchro = synchroniser_volume(copie.cible))
+    return echec(message_copie_impossible(echec_synchro));
+  return enregistrer_reglage(contexte.donnees, copie.cible);
+}
+
+// Leaves an Absent destination, or an empty one the system refused to remove.
+Resultat<void> degager_destination(const fs::path& destination) {
+  std::error_code erreur;
+  switch (classer_dossier(destination)) {
+    case GenreDossier::Vide: fs::remove(destination, erreur); break;
+    case GenreDossier::CopieEnCours:
+      fs::remove_all(destination, erreur);
+      if (erreur) return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(erreur)));
+      break;
+    case GenreDossier::Absent:
+    case GenreDossier::Marque:
+    case GenreDossier::Autre: break;
+  }
+  return {};
+}
+
+Resultat<void> ecrire_copie_en_cours(const fs::path& destination) {
+  if (auto erreur = ecrire_fichier_entier(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS))
+    return echec(choisir(MSG_ECRITURE_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
+  return {};
+}
+
+}  // namespace
+
+Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::path& parent,
+                                   bool copie_forcee, SuiviProgression& suivi) {
+  if (jeu_en_marche(contexte.dossier_jeu)) return echec(choisir(MSG_FERMER_AVANT_DEPLACER));
+  auto plan = planifier_deplacement(contexte, parent);
+  if (!plan) return std::unexpected(plan.error());
+  const fs::path& destination = plan->chemin_destination;
+  if (auto degage = degager_destination(destination); !degage) return std::unexpected(degage.error());
+
+  if (!copie_forcee && !plan->copie) {
+    signaler_progression(suivi, "deplacement", 0, 0, true);
+    std::error_code erreur;
+    fs::rename(contexte.dossier_jeu, destination, erreur);
+    if (!erreur) {
+      if (auto enregistre = enregistrer_reglage(contexte.donnees, destination); !enregistre) {
+        std::error_code retour;
+        fs::rename(destination, contexte.dossier_jeu, retour);
+        return std::unexpected(enregistre.error());
+      }
+      signaler_progression(suivi, "fini", 0, 0, true);
+      return choisir(MSG_JEU_DEPLACE, plan->destination);
+    }
+    // Two volumes after all (a mount point the volume check did not see): copy.
+    if (erreur != std::errc::cross_device_link)
+      return echec(choisir(MSG_DEPLACEMENT_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
+  }
+
+  std::vector<FichierACopier> liste;
+  if (auto liste_faite = lister_fichiers(contexte.dossier_jeu, contexte.dossier_jeu, liste); !liste_faite)
+    return std::unexpected(liste_faite.error());
+  std::uint64_t total = 0;
+  for (const FichierACopier& fichier : liste) total += fichier.taille;
+
+  if (destination.has_parent_path()) {
+    const auto libre = espace_libre(destination.parent_path());
+    if (libre && *libre < total + MARGE_ESPACE)
+      return echec(
+          choisir(MSG_PLACE_INSUFFISANTE, formater_taille(total + MARGE_ESPACE), formater_taille(*libre)));
+  }
+  std::error_code erreur;
+  fs::create_directories(destination, erreur);
+  if (erreur) return echec(choisir(MSG_CREATION_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
+  if (auto ecrit = ecrire_copie_en_cours(destination); !ecrit) return std::unexpected(ecrit.error());
+
+  Copie copie{contexte.dossier_jeu, destination, suivi, total};
+  if (auto copie_finie = copier_et_verifier(copie, liste, contexte); !copie_finie) {
+    std::error_code ignoree;
+    fs::remove_all(destination, ignoree);
+    return echec(choisir(MSG_JEU_RESTE, copie_finie.error()));
+  }
+
+  signaler_progression(suivi, "effacement", 0, 0, true);
+  std::string reponse =
+      effacer_dossier_jeu(contexte.dossier_jeu)
+          ? choisir(MSG_JEU_DEPLACE, plan->destination)
+          : choisir(MSG_ANCIEN_DOSSIER_RESTE, plan->destination, texte_chemin(contexte.dossier_jeu));
+  signaler_progression(suivi, "fini", total, total, true);
+  return reponse;
+}
+
+}  // namespace lanceur

@@ -1,0 +1,44 @@
+// Safe deletion of a game folder and the uninstall built on it. Only a folder
+// the launcher made passes the safety check, so a wrong setting can never
+// wipe the player's own files. The marker is deleted last: a deletion that
+// stops half-way leaves a folder a later attempt may still delete.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "main/services/langue.h"
+#include "main/services/resultat.h"
+
+namespace lanceur {
+
+inline constexpr Paire MSG_DOSSIER_JEU_INTROUVABLE{"The game folder can't be found.",
+                                                   "Le dossier du jeu est introuvable."};
+inline constexpr Paire MSG_PAR_PRUDENCE{
+    "To be safe, the launcher only deletes the game folder it created itself, and this one doesn't look "
+    "like it: it leaves it alone.",
+    "Par prudence, le lanceur n'efface que le dossier du jeu qu'il a créé lui-même, et celui-ci n'en a pas "
+    "l'air : il n'y touche pas."};
+inline constexpr Paire MSG_EFFACEMENT_IMPOSSIBLE{
+    "A game file can't be deleted ({}): close the game and try again.",
+    "Un fichier du jeu ne peut pas être effacé ({}) : ferme le jeu puis réessaie."};
+inline constexpr Paire MSG_FERMER_AVANT_DESINSTALLER{"Close the game before uninstalling it.",
+                                                     "Ferme le jeu avant de le désinstaller."};
+
+// Passes a real directory (not a link) that has a parent, holds the marker and
+// whose last component is "Cloudmere", "Nuvolane" or "jeu" in any case.
+Resultat<void> verifier_avant_effacement(const std::filesystem::path& dossier);
+
+// The safety check, then every entry (links removed without being followed),
+// the marker, and the folder itself. Stops at the first failure.
+Resultat<void> effacer_dossier_jeu(const std::filesystem::path& dossier);
+
+std::string message_effacement_impossible(const std::error_code& erreur);
+
+// Refuses while the game runs from the folder; the bytes freed on success.
+// "config.json" is left as it is.
+Resultat<std::uint64_t> desinstaller_jeu(const std::filesystem::path& dossier_jeu);
+
+}  // namespace lanceur

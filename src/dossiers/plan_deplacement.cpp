@@ -1,0 +1,93 @@
+#include "dossiers/plan_deplacement.h"
+
+#include "dossiers/genre.h"
+#include "dossiers/marge_espace.h"
+#include "dossiers/nature_chemin.h"
+#include "dossiers/parcours.h"
+#include "main/services/chemin_texte.h"
+#include "main/services/json.h"
+#include "main/services/taille.h"
+#include "systeme/faits.h"
+
+namespace lanceur {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// `cle` is the key of `dossier` itself or of a path inside it.
+bool dans_ou_egal(const std::string& cle, const std::string& cle_dossier) {
+  return cle == cle_dossier || cle.starts_with(cle_dossier + "/");
+}
+
+// The key of the path with its links and "." and ".." resolved as far as it
+// exists; of the path as written when the system can't tell.
+std::string cle_physique(const fs::path& chemin) {
+  std::error_code erreur;
+  const fs::path reel = fs::weakly_canonical(chemin, erreur);
+  return cle_chemin(erreur ? chemin : reel);
+}
+
+}  // namespace
+
+Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte, const fs::path& parent) {
+  if (!est_fichier_present(contexte.marqueur) || !est_fichier_present(contexte.manifeste_local))
+    return echec(choisir(MSG_RIEN_A_DEPLACER));
+
+  auto destination = dossier_du_jeu_dans(parent);
+  if (!destination) return std::unexpected(destination.error());
+  const std::string cle_destination = cle_chemin(*destination);
+  const std::string cle_jeu = cle_chemin(contexte.dossier_jeu);
+  if (cle_destination == cle_jeu) return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
+  if (cle_destination.starts_with(cle_jeu + "/")) return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
+  // The keys compare paths as written. Through a link the destination may
+  // still be the game folder or lie inside it, and the verified copy would
+  // then be deleted with the old folder; an unfinished copy holding the game
+  // folder would be cleared with the game in it.
+  const std::string reel_destination = cle_physique(*destination);
+  const std::string reel_jeu = cle_physique(contexte.dossier_jeu);
+  if (reel_destination == reel_jeu) return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
+  if (reel_destination.starts_with(reel_jeu + "/")) return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
+  if (dans_ou_egal(cle_jeu, cle_destination) || dans_ou_egal(reel_jeu, reel_destination))
+    return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
+
+  switch (classer_dossier(*destination)) {
+    case GenreDossier::Marque: return echec(choisir(MSG_JEU_DEJA_LA, texte_chemin(*destination)));
+    case GenreDossier::Autre: return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
+    case GenreDossier::Absent:
+    case GenreDossier::Vide:
+    case GenreDossier::CopieEnCours: break;
+  }
+  if (!peut_ecrire(parent)) return echec(message_sans_droit_ecriture());
+
+  PlanDeplacement plan;
+  plan.copie = racine_volume(parent) != racine_volume(contexte.dossier_jeu);
+  plan.taille = taille_dossier(contexte.dossier_jeu);
+  plan.libre = espace_libre(parent);
+  if (plan.copie && plan.libre && *plan.libre < plan.taille + MARGE_ESPACE)
+    return echec(choisir(MSG_PLACE_INSUFFISANTE, formater_taille(plan.taille + MARGE_ESPACE),
+                         formater_taille(*plan.libre)));
+  plan.destination = texte_chemin(*destination);
+  plan.chemin_destination = std::move(*destination);
+  return plan;
+}
+
+void ecrire_champ_libre(std::string& objet, std::optional<std::uint64_t> libre) {
+  if (!objet.empty() && objet.back() != '{') objet += ',';
+  objet += "\"libre\":";
+  objet += libre ? std::to_string(*libre) : "null";
+}
+
+std::string ecrire_plan_deplacement(const PlanDeplacement& plan) {
+  std::string texte = "{\"destination\":";
+  ecrire_chaine_json(texte, plan.destination);
+  texte += ",\"copie\":";
+  texte += plan.copie ? "true" : "false";
+  texte += ",\"taille\":";
+  texte += std::to_string(plan.taille);
+  ecrire_champ_libre(texte, plan.libre);
+  texte += '}';
+  return texte;
+}
+
+}  // namespace lanceur

@@ -1,0 +1,49 @@
+// What a move would do before the player confirms it: where the game goes,
+// whether it is a rename on one volume or a copy to another, the game's size
+// and the free space there, or the sentence that refuses the move. The move
+// itself starts from the same plan.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "dossiers/contexte.h"
+#include "main/services/langue.h"
+#include "main/services/resultat.h"
+
+namespace lanceur {
+
+struct PlanDeplacement {
+  std::string destination;  // display text of chemin_destination
+  bool copie = false;       // the parent lies on another volume than the game
+  std::uint64_t taille = 0;
+  std::optional<std::uint64_t> libre;
+  std::filesystem::path chemin_destination;  // never written out
+};
+
+inline constexpr Paire MSG_PLACE_INSUFFISANTE{"Not enough space on this drive: {} needed, {} left.",
+                                              "Pas assez de place sur ce disque : il faut {}, il reste {}."};
+inline constexpr Paire MSG_RIEN_A_DEPLACER{"The game isn't installed: there is nothing to move.",
+                                           "Le jeu n'est pas installé : il n'y a rien à déplacer."};
+inline constexpr Paire MSG_DEJA_DANS_CE_DOSSIER{"The game is already in this folder.",
+                                                "Le jeu est déjà dans ce dossier."};
+inline constexpr Paire MSG_DANS_LE_DOSSIER_DU_JEU{
+    "This folder is inside the game folder. Choose another place.",
+    "Ce dossier est à l'intérieur du dossier du jeu. Choisis un autre endroit."};
+inline constexpr Paire MSG_JEU_DEJA_LA{"There is already a Cloudmere game in \u201c{}\u201d.",
+                                       "Il y a déjà un jeu Cloudmere dans « {} »."};
+
+// Only reads, apart from the write probe of the parent.
+Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte,
+                                                const std::filesystem::path& parent);
+
+// {"destination":...,"copie":...,"taille":...,"libre":...}, compact.
+std::string ecrire_plan_deplacement(const PlanDeplacement& plan);
+
+// Appends "libre":N or "libre":null to an object being written, after a comma
+// unless the object has no member yet.
+void ecrire_champ_libre(std::string& objet, std::optional<std::uint64_t> libre);
+
+}  // namespace lanceur

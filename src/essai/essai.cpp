@@ -1,0 +1,85 @@
+#include "essai/essai.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "dossiers/contexte.h"
+#include "essai/base_serveur.h"
+#include "essai/sortie.h"
+#include "essai/sous_commandes.h"
+#include "main/services/chemin_texte.h"
+
+namespace lanceur {
+namespace {
+
+// The base from LANCEUR_SERVEUR with its final "/", or none when the
+// variable is unset or not valid text.
+std::optional<std::string> base_depuis_environnement() {
+  const char* valeur = std::getenv("LANCEUR_SERVEUR");
+  if (valeur == nullptr || !est_utf8_valide(valeur)) return std::nullopt;
+  std::string base = valeur;
+  if (!base.ends_with('/')) base += '/';
+  return base;
+}
+
+// Resolved against the current folder and normalised; the argument as given
+// when that fails, and an empty one stays empty.
+std::filesystem::path rendre_absolu(const std::string& argument) {
+  const std::filesystem::path chemin(argument);
+  if (argument.empty()) return chemin;
+  std::error_code erreur;
+  std::filesystem::path absolu = std::filesystem::absolute(chemin, erreur);
+  if (erreur) return chemin;
+  return absolu.lexically_normal();
+}
+
+Resultat<std::string> lancer_sous_commande(const std::string& nom, const EntreeSousCommande& entree) {
+  const SousCommande* rang = trouver_sous_commande(nom);
+  if (rang == nullptr) return echec(std::string(USAGE_ESSAI));
+  if (rang->parametre == ParametreSousCommande::requis && !entree.parametre)
+    return echec(std::string(USAGE_ESSAI));
+  return rang->action(entree);
+}
+
+}  // namespace
+
+void imprimer_progression(Progression p) {
+  imprimer_ligne(fmt::format("PROGRESSION {} {} / {}", p.etape, p.fait, p.total));
+}
+
+int executer_essai(const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) {
+    imprimer_ligne(USAGE_ESSAI);
+    return 2;
+  }
+  if (std::optional<std::string> base = base_depuis_environnement()) {
+    imprimer_ligne(fmt::format("SERVEUR {}", *base));
+    fixer_adresse_serveur(std::move(*base));
+  }
+  const std::filesystem::path dossier = rendre_absolu(arguments[0]);
+  std::optional<std::string> parametre;
+  if (arguments.size() > 2) parametre = arguments[2];
+
+  SuiviProgression suivi(imprimer_progression);
+  const auto debut = std::chrono::steady_clock::now();
+  // Loaded before the subcommand is looked at: its upkeep of the default
+  // folder happens even for an unknown subcommand.
+  const ContexteDossiers contexte = charger_dossiers(dossier);
+
+  const EntreeSousCommande entree{contexte, parametre, arguments, suivi, dossier};
+  const Resultat<std::string> resultat = lancer_sous_commande(arguments[1], entree);
+  if (!resultat) {
+    imprimer_ligne(fmt::format("ERREUR {}", resultat.error()));
+    return 1;
+  }
+  const std::chrono::duration<double> ecoule = std::chrono::steady_clock::now() - debut;
+  imprimer_ligne(fmt::format("OK {} ({:.1f} s)", *resultat, ecoule.count()));
+  return 0;
+}
+
+}  // namespace lanceur

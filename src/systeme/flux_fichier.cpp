@@ -1,0 +1,97 @@
+#include "systeme/flux_fichier.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace lanceur {
+
+namespace {
+
+std::error_code derniere_erreur() { return {errno, std::system_category()}; }
+
+void fermer_descripteur(int& descripteur) {
+  if (descripteur >= 0) ::close(descripteur);
+  descripteur = -1;
+}
+
+}  // namespace
+
+std::expected<FichierLecture, std::error_code> FichierLecture::ouvrir(const std::filesystem::path& chemin) {
+  const int descripteur = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descripteur < 0) return std::unexpected(derniere_erreur());
+  return FichierLecture(descripteur);
+}
+
+FichierLecture::FichierLecture(FichierLecture&& autre) noexcept
+    : descripteur_(std::exchange(autre.descripteur_, -1)) {}
+
+FichierLecture& FichierLecture::operator=(FichierLecture&& autre) noexcept {
+  if (this != &autre) {
+    fermer_descripteur(descripteur_);
+    descripteur_ = std::exchange(autre.descripteur_, -1);
+  }
+  return *this;
+}
+
+FichierLecture::~FichierLecture() { fermer_descripteur(descripteur_); }
+
+std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::byte> tampon) {
+  for (;;) {
+    const ssize_t lu = ::read(descripteur_, tampon.data(), tampon.size());
+    if (lu >= 0) return static_cast<std::size_t>(lu);
+    if (errno != EINTR) return std::unexpected(derniere_erreur());
+  }
+}
+
+std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
+                                                                       std::filesystem::perms droits) {
+  const auto mode = static_cast<mode_t>(droits & std::filesystem::perms::all);
+  const int descripteur = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (descripteur < 0) return std::unexpected(derniere_erreur());
+  return FichierEcriture(descripteur);
+}
+
+FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
+    : descripteur_(std::exchange(autre.descripteur_, -1)) {}
+
+FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
+  if (this != &autre) {
+    fermer_descripteur(descripteur_);
+    descripteur_ = std::exchange(autre.descripteur_, -1);
+  }
+  return *this;
+}
+
+FichierEcriture::~FichierEcriture() { fermer_descripteur(descripteur_); }
+
+std::error_code FichierEcriture::ecrire(std::span<const std::byte> octets) {
+  while (!octets.empty()) {
+    const ssize_t ecrit = ::write(descripteur_, octets.data(), octets.size());
+    if (ecrit < 0) {
+      if (errno == EINTR) continue;
+      return derniere_erreur();
+    }
+    octets = octets.subspan(static_cast<std::size_t>(ecrit));
+  }
+  return {};
+}
+
+std::error_code FichierEcriture::fermer() {
+  const int descripteur = std::exchange(descripteur_, -1);
+  if (descripteur >= 0 && ::close(descripteur) != 0 && errno != EINTR) return derniere_erreur();
+  return {};
+}
+
+std::error_code synchroniser_volume(const std::filesystem::path& chemin) {
+  const int descripteur = ::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descripteur < 0) return derniere_erreur();
+  const int retour = ::syncfs(descripteur);
+  const std::error_code erreur = retour == 0 ? std::error_code{} : derniere_erreur();
+  ::close(descripteur);
+  return erreur;
+}
+
+}  // namespace lanceur

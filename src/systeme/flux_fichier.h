@@ -1,0 +1,54 @@
+// Files read and written through the system's own handles, so that every
+// failure keeps its error code (a full drive, a vanished file) for the message
+// built from it. Each object owns one handle and closes it when destroyed.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace lanceur {
+
+class FichierLecture {
+ public:
+  static std::expected<FichierLecture, std::error_code> ouvrir(const std::filesystem::path& chemin);
+
+  FichierLecture(FichierLecture&& autre) noexcept;
+  FichierLecture& operator=(FichierLecture&& autre) noexcept;
+  ~FichierLecture();
+
+  // Up to tampon.size() bytes; 0 at the end of the file.
+  std::expected<std::size_t, std::error_code> lire(std::span<std::byte> tampon);
+
+ private:
+  explicit FichierLecture(int descripteur) : descripteur_(descripteur) {}
+  int descripteur_ = -1;
+};
+
+class FichierEcriture {
+ public:
+  // Created with `droits` (less the process's umask), or truncated when it
+  // exists.
+  static std::expected<FichierEcriture, std::error_code> creer(
+      const std::filesystem::path& chemin, std::filesystem::perms droits = std::filesystem::perms(0666));
+
+  FichierEcriture(FichierEcriture&& autre) noexcept;
+  FichierEcriture& operator=(FichierEcriture&& autre) noexcept;
+  ~FichierEcriture();
+
+  // Writes every byte or reports the first failure.
+  std::error_code ecrire(std::span<const std::byte> octets);
+  // Closing can report a late write failure; the handle is gone either way.
+  std::error_code fermer();
+
+ private:
+  explicit FichierEcriture(int descripteur) : descripteur_(descripteur) {}
+  int descripteur_ = -1;
+};
+
+// Writes every cached change of the volume holding `chemin` to the disk.
+std::error_code synchroniser_volume(const std::filesystem::path& chemin);
+
+}  // namespace lanceur

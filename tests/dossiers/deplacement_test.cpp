@@ -1,0 +1,322 @@
+#include "dossiers/deplacement.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "dossiers/jeu_de_test.h"
+#include "support/dossier_temporaire.h"
+
+namespace lanceur {
+
+void PrintTo(const Progression& p, std::ostream* sortie) {
+  *sortie << p.etape << " " << p.fait << " / " << p.total;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string GROS = [] {
+  std::string octets(3 * TAMPON_COPIE + 5, '\0');
+  for (std::size_t i = 0; i < octets.size(); ++i) octets[i] = static_cast<char>((i * 7919) >> 3);
+  return octets;
+}();
+
+// A game installed in <tmp>/Jeux/Cloudmere and named by "config.json"; every
+// progress report is kept, and `a_chaque_rapport` may act on the disk from
+// inside the move, at a chosen step.
+struct Deplacement {
+  test::DossierTemporaire racine;
+  fs::path donnees = racine / "donnees";
+  fs::path jeu = racine / "Jeux" / "Cloudmere";
+  std::vector<Progression> rapports;
+  std::function<void(const Progression&)> a_chaque_rapport;
+  SuiviProgression suivi{[this](Progression p) {
+    if (a_chaque_rapport) a_chaque_rapport(p);
+    rapports.push_back(std::move(p));
+  }};
+
+  Deplacement() {
+    test::creer_jeu(jeu, {{"Bin/jeu", "programme"},
+                          {"Data/gros.pak", GROS},
+                          {"Data/Maps/carte", std::string(70'000, 'm')},
+                          {"Data/lanceur-telechargement/y", "y"},
+                          {"lanceur-telechargement/ab/piece", "piece"}});
+    fs::create_directories(jeu / "Vide");
+    EXPECT_TRUE(enregistrer_reglage(donnees, jeu));
+  }
+
+  ContexteDossiers contexte() const { return charger_dossiers(donnees); }
+  std::string reglage() const { return test::lire_fichier(donnees / "config.json"); }
+
+  Resultat<std::string> deplacer(const fs::path& parent, bool copie_forcee = false) {
+    return deplacer_jeu(contexte(), parent, copie_forcee, suivi);
+  }
+
+  // What a copy must carry: everything but the top-level piece cache.
+  std::map<std::string, std::string> attendu_apres_copie() const {
+    auto contenu = test::contenu_dossier(jeu);
+    std::erase_if(contenu, [](const auto& e) { return e.first.starts_with("lanceur-telechargement/"); });
+    return contenu;
+  }
+
+  std::vector<std::string> etapes_forcees() const {
+    std::vector<std::string> etapes;
+    for (const Progression& p : rapports)
+      if (p.fait == 0 || p.fait == p.total) etapes.push_back(p.etape + " " + std::to_string(p.fait));
+    return etapes;
+  }
+};
+
+TEST(DeplacerJeu, MemeVolumeUnSeulRenommage) {
+  Deplacement d;
+  const auto avant = test::contenu_dossier(d.jeu);
+  fs::create_directories(d.racine / "Ailleurs");
+  const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+
+  const auto reponse = d.deplacer(d.racine / "Ailleurs");
+  ASSERT_TRUE(reponse) << reponse.error();
+  EXPECT_EQ(*reponse, "The game is now in " + destination.string() + ".");
+  EXPECT_EQ(d.rapports, (std::vector<Progression>{{"deplacement", 0, 0}, {"fini", 0, 0}}));
+  EXPECT_EQ(test::contenu_dossier(destination), avant);  // the piece cache travels too
+  EXPECT_TRUE(fs::is_directory(destination / "Vide"));
+  EXPECT_FALSE(fs::exists(d.jeu));
+  EXPECT_EQ(d.contexte().dossier_jeu, destination);
+}
+
+TEST(DeplacerJeu, AutreVolumeCopieVerifieeEtAncienDossierEfface) {
+  Deplacement d;
+  test::SecondVolume volume(256);
+  if (volume.chemin().empty()) GTEST_SKIP() << test::SecondVolume::RAISON;
+  const fs::path destination = volume.chemin() / "Cloudmere";
+  const auto attendu = d.attendu_apres_copie();
+  std::uint64_t total = 0;
+  for (const auto& [relatif, contenu] : attendu) total += contenu.size();
+
+  bool marqueur_avant_verification = true;
+  d.a_chaque_rapport = [&](const Progression& p) {
+    if (p.etape == "verification-copie" && p.fait == 0)
+      marqueur_avant_verification =
+          fs::exists(destination / NOM_MARQUEUR) || !fs::exists(destination / NOM_COPIE_EN_COURS);
+  };
+  const auto reponse = d.deplacer(volume.chemin());
+  ASSERT_TRUE(reponse) << reponse.error();
+  EXPECT_EQ(*reponse, "The game is now in " + destination.string() + ".");
+  EXPECT_EQ(test::contenu_dossier(destination), attendu);
+  EXPECT_FALSE(marqueur_avant_verification) << "the marker must arrive last, after the copy marker";
+  EXPECT_FALSE(fs::exists(d.jeu));
+  EXPECT_EQ(d.contexte().dossier_jeu, destination);
+  EXPECT_EQ(d.etapes_forcees(), (std::vector<std::string>{"copie 0", "verification-copie 0", "effacement 0",
+                                                          "fini " + std::to_string(total)}));
+  EXPECT_EQ(d.rapports.back(), (Progression{"fini", total, total}));
+}
+
+TEST(DeplacerJeu, RenommageRefuseParLeSystemeVersLaCopie) {
+  Deplacement d;
+  fs::create_directories(d.racine / "source-montage");
+  fs::create_directories(d.racine / "Monte");
+  test::MontageLie montage(d.racine / "source-montage", d.racine / "Monte");
+  if (!montage.actif()) GTEST_SKIP() << "no bind mount here: can't make a rename fail across mount points";
+  const auto attendu = d.attendu_apres_copie();
+
+  const auto reponse = d.deplacer(d.racine / "Monte");
+  ASSERT_TRUE(reponse) << reponse.error();
+  ASSERT_FALSE(d.rapports.empty());
+  EXPECT_EQ(d.rapports.front(), (Progression{"deplacement", 0, 0}));
+  EXPECT_EQ(d.rapports[1].etape, "copie");
+  EXPECT_EQ(test::contenu_dossier(d.racine / "Monte" / "Cloudmere"), attendu);
+  EXPECT_FALSE(fs::exists(d.jeu));
+}
+
+TEST(DeplacerJeu, CopieForceeRemplaceUneCopieInterrompue) {
+  Deplacement d;
+  const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+  test::ecrire_fichier(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  test::ecrire_fichier(destination / "reste-d-avant", "vieux");
+  const auto attendu = d.attendu_apres_copie();
+  fs::permissions(d.jeu / "Bin" / "jeu", fs::perms(0755));
+
+  const auto reponse = d.deplacer(d.racine / "Ailleurs", true);
+  ASSERT_TRUE(reponse) << reponse.error();
+  EXPECT_EQ(test::contenu_dossier(destination), attendu);
+  EXPECT_FALSE(fs::exists(d.jeu));
+  EXPECT_EQ(d.etapes_forcees().front(), "copie 0");
+  // The game's program must still start from its new place.
+  EXPECT_NE(fs::status(destination / "Bin" / "jeu").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// Links inside the game folder are neither followed nor carried, and what
+// they point at is never touched, by the copy or by the old folder's deletion.
+TEST(DeplacerJeu, LiensDansLeJeuNiSuivisNiTouches) {
+  for (bool copie_forcee : {false, true}) {
+    Deplacement d;
+    test::ecrire_fichier(d.racine / "Photos" / "vacances.jpg", "souvenir");
+    const auto attendu = d.attendu_apres_copie();
+    fs::create_directory_symlink(d.racine / "Photos", d.jeu / "Data" / "Photos");
+    fs::create_symlink(d.racine / "Photos" / "vacances.jpg", d.jeu / "vacances.jpg");
+    const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+    fs::create_directories(destination.parent_path());
+
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);
+    ASSERT_TRUE(reponse) << reponse.error();
+    EXPECT_FALSE(fs::exists(d.jeu));
+    EXPECT_EQ(test::contenu_dossier(d.racine / "Photos"),
+              (std::map<std::string, std::string>{{"vacances.jpg", "souvenir"}}));
+    // A rename carries the links as they are; a copy leaves them out.
+    EXPECT_EQ(fs::is_symlink(destination / "Data" / "Photos"), !copie_forcee);
+    EXPECT_EQ(fs::is_symlink(destination / "vacances.jpg"), !copie_forcee);
+    if (copie_forcee) {
+      EXPECT_EQ(test::contenu_dossier(destination), attendu);
+    }
+  }
+}
+
+// Failures during the copy: the destination goes, the game and the setting stay.
+TEST(DeplacerJeu, EchecPendantLaCopieLaisseLeJeuEnPlace) {
+  struct Cas {
+    std::string nom;
+    std::string etape;  // the forced report at which the disk is changed
+    std::function<void(const fs::path& jeu, const fs::path& destination)> action;
+    std::string message;
+  };
+  const Cas cas[] = {
+      {"copie abimee", "verification-copie",
+       [](const fs::path&, const fs::path& destination) {
+         test::ecrire_fichier(destination / "Data" / "Maps" / "carte", "autre chose");
+       },
+       "The copy of \u201cData/Maps/carte\u201d is damaged. The game stayed where it was."},
+      {"source disparue", "copie",
+       [](const fs::path& jeu, const fs::path&) { fs::remove(jeu / "Data" / "Maps" / "carte"); },
+       "\u201ccarte\u201d can't be read: file or folder not found. The game stayed where it was."},
+  };
+  for (const Cas& c : cas) {
+    Deplacement d;
+    const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+    fs::create_directories(destination.parent_path());
+    const std::string reglage = d.reglage();
+    d.a_chaque_rapport = [&](const Progression& p) {
+      if (p.etape == c.etape && p.fait == 0) c.action(d.jeu, destination);
+    };
+    auto avant = test::contenu_dossier(d.jeu);
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", true);
+    ASSERT_FALSE(reponse) << c.nom;
+    EXPECT_EQ(reponse.error(), c.message) << c.nom;
+    EXPECT_FALSE(fs::exists(destination)) << c.nom;
+    if (c.etape == "copie") avant.erase("Data/Maps/carte");
+    EXPECT_EQ(test::contenu_dossier(d.jeu), avant) << c.nom;
+    EXPECT_EQ(d.reglage(), reglage) << c.nom;
+  }
+}
+
+TEST(DeplacerJeu, DisquePleinPendantLaCopie) {
+  Deplacement d;
+  test::SecondVolume volume(112);
+  if (!volume.taille_limitee()) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  const std::string reglage = d.reglage();
+  const auto avant = test::contenu_dossier(d.jeu);
+  // Another program takes the space left once the copy has started.
+  d.a_chaque_rapport = [&](const Progression& p) {
+    if (p.etape != "copie" || p.fait != 0) return;
+    std::ofstream bouche_trou(volume.chemin() / "bouche-trou", std::ios::binary);
+    const std::string bloc(TAMPON_COPIE, 'z');
+    while (bouche_trou.write(bloc.data(), static_cast<std::streamsize>(bloc.size())) && bouche_trou.flush()) {
+    }
+  };
+
+  const auto reponse = d.deplacer(volume.chemin());
+  ASSERT_FALSE(reponse);
+  EXPECT_EQ(reponse.error(), "Copy failed (the drive is full). The game stayed where it was.");
+  EXPECT_FALSE(fs::exists(volume.chemin() / "Cloudmere"));
+  EXPECT_EQ(test::contenu_dossier(d.jeu), avant);
+  EXPECT_EQ(d.reglage(), reglage);
+}
+
+TEST(DeplacerJeu, PlaceInsuffisantePourLesFichiersListes) {
+  test::SecondVolume volume(32);
+  if (!volume.taille_limitee()) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  test::DossierTemporaire donnees;
+  const fs::path jeu = volume.chemin() / "Cloudmere";
+  test::creer_jeu(jeu, {{"a", "a"}});
+  ASSERT_TRUE(enregistrer_reglage(donnees.chemin(), jeu));
+  fs::create_directories(volume.chemin() / "Ailleurs");
+  SuiviProgression suivi([](Progression) {});
+
+  const auto reponse =
+      deplacer_jeu(charger_dossiers(donnees.chemin()), volume.chemin() / "Ailleurs", true, suivi);
+  ASSERT_FALSE(reponse);
+  EXPECT_TRUE(reponse.error().starts_with("Not enough space on this drive: ")) << reponse.error();
+  EXPECT_FALSE(fs::exists(volume.chemin() / "Ailleurs" / "Cloudmere"));
+  EXPECT_TRUE(fs::exists(jeu / "a"));
+}
+
+TEST(DeplacerJeu, AncienDossierQuiResisteResteSignaleDansLeSucces) {
+  Deplacement d;
+  test::Immuable verrou(d.jeu / "Bin" / "jeu");
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a deletion fail here";
+  const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+  fs::create_directories(destination.parent_path());
+
+  const auto reponse = d.deplacer(d.racine / "Ailleurs", true);
+  ASSERT_TRUE(reponse) << reponse.error();
+  EXPECT_EQ(*reponse, "The game is now in " + destination.string() +
+                          ". The old folder couldn't be fully deleted: you can delete \u201c" +
+                          d.jeu.string() + "\u201d yourself.");
+  EXPECT_EQ(d.contexte().dossier_jeu, destination);
+  EXPECT_TRUE(fs::is_regular_file(d.jeu / NOM_MARQUEUR));
+  EXPECT_EQ(d.rapports.back().etape, "fini");
+}
+
+TEST(DeplacerJeu, RenommageRefuseRienNeChange) {
+  Deplacement d;
+  test::Immuable verrou(d.jeu);
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a rename fail here";
+  fs::create_directories(d.racine / "Ailleurs");
+  const std::string reglage = d.reglage();
+
+  const auto reponse = d.deplacer(d.racine / "Ailleurs");
+  ASSERT_FALSE(reponse);
+  EXPECT_EQ(reponse.error(),
+            "The game couldn't be moved (access denied). If the game or one of its folders is open, close it "
+            "and try "
+            "again.");
+  EXPECT_TRUE(fs::is_regular_file(d.jeu / NOM_MARQUEUR));
+  EXPECT_EQ(d.reglage(), reglage);
+}
+
+TEST(DeplacerJeu, ReglageImpossibleRemetLeJeuEnPlace) {
+  Deplacement d;
+  const std::string reglage = d.reglage();
+  const auto avant = test::contenu_dossier(d.jeu);
+  fs::create_directories(d.racine / "Ailleurs");
+  test::Immuable verrou(d.donnees);
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a save fail here";
+
+  for (bool copie_forcee : {false, true}) {
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);
+    ASSERT_FALSE(reponse);
+    EXPECT_TRUE(reponse.error().starts_with("the setting can't be saved (")) << reponse.error();
+    EXPECT_EQ(reponse.error().ends_with("The game stayed where it was."), copie_forcee) << reponse.error();
+    EXPECT_EQ(test::contenu_dossier(d.jeu), avant);
+    EXPECT_FALSE(fs::exists(d.racine / "Ailleurs" / "Cloudmere"));
+  }
+  verrou.lever();
+  EXPECT_EQ(d.reglage(), reglage);
+}
+
+TEST(DeplacerJeu, JeuEnMarcheRienNeBouge) {
+  Deplacement d;
+  test::ProgrammeDansDossier programme(d.jeu);
+  ASSERT_TRUE(programme.actif());
+  fs::create_directories(d.racine / "Ailleurs");
+  const auto reponse = d.deplacer(d.racine / "Ailleurs");
+  ASSERT_FALSE(reponse);
+  EXPECT_EQ(reponse.error(), "Close the game before moving it.");
+  EXPECT_TRUE(d.rapports.empty());
+  EXPECT_TRUE(fs::is_regular_file(d.jeu / NOM_MARQUEUR));
+}
+
+}  // namespace
+}  // namespace lanceur
