@@ -11,9 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "installation/ecriture_manifeste.h"
 #include "main/services/empreinte.h"
 #include "publication/ecriture_atomique.h"
-#include "publication/ecriture_manifeste.h"
+#include "publication/ecriture_version.h"
 
 namespace lanceur {
 namespace fs = std::filesystem;
@@ -198,7 +199,8 @@ Resultat<Publication> publier(const fs::path& source, const fs::path& destinatio
   }
 
   publication.version = {options.version, nom_manifeste};
-  if (auto ecrit = ecrire_fichier_atomique(destination / nom_manifeste, ecrire_manifeste(manifeste)); !ecrit)
+  if (auto ecrit = ecrire_fichier_atomique(destination / nom_manifeste, serialiser_manifeste(manifeste));
+      !ecrit)
     return echec(ecrit.error());
   if (auto ecrit =
           ecrire_fichier_atomique(destination / "version.json", ecrire_version_serveur(publication.version));

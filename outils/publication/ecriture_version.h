@@ -1,5 +1,5 @@
-// The written form of the publication records: compact JSON, keys in
-// declaration order, the launcher's string escapes.
+// The written form of "version.json": compact JSON, keys in declaration
+// order, the launcher's string escapes.
 #pragma once
 
 #include <string>
@@ -8,7 +8,6 @@
 
 namespace lanceur {
 
-std::string ecrire_manifeste(const Manifeste& manifeste);
 std::string ecrire_version_serveur(const VersionServeur& version);
 
 }  // namespace lanceur
