@@ -13,6 +13,23 @@ namespace lanceur {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// `cle` is the key of `dossier` itself or of a path inside it.
+bool dans_ou_egal(const std::string& cle, const std::string& cle_dossier) {
+  return cle == cle_dossier || cle.starts_with(cle_dossier + "/");
+}
+
+// The key of the path with its links and "." and ".." resolved as far as it
+// exists; of the path as written when the system can't tell.
+std::string cle_physique(const fs::path& chemin) {
+  std::error_code erreur;
+  const fs::path reel = fs::weakly_canonical(chemin, erreur);
+  return cle_chemin(erreur ? chemin : reel);
+}
+
+}  // namespace
+
 Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte, const fs::path& parent) {
   if (!est_fichier_present(contexte.marqueur) || !est_fichier_present(contexte.manifeste_local))
     return echec(choisir(MSG_RIEN_A_DEPLACER));
@@ -23,6 +40,16 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
   const std::string cle_jeu = cle_chemin(contexte.dossier_jeu);
   if (cle_destination == cle_jeu) return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
   if (cle_destination.starts_with(cle_jeu + "/")) return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
+  // The keys compare paths as written. Through a link the destination may
+  // still be the game folder or lie inside it, and the verified copy would
+  // then be deleted with the old folder; an unfinished copy holding the game
+  // folder would be cleared with the game in it.
+  const std::string reel_destination = cle_physique(*destination);
+  const std::string reel_jeu = cle_physique(contexte.dossier_jeu);
+  if (reel_destination == reel_jeu) return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
+  if (reel_destination.starts_with(reel_jeu + "/")) return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
+  if (dans_ou_egal(cle_jeu, cle_destination) || dans_ou_egal(reel_jeu, reel_destination))
+    return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
 
   switch (classer_dossier(*destination)) {
     case GenreDossier::Marque: return echec(choisir(MSG_JEU_DEJA_LA, texte_chemin(*destination)));

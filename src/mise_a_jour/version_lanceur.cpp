@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "main/services/json.h"
+#include "main/services/lecture_json.h"
 
 namespace lanceur {
 
@@ -57,6 +58,15 @@ std::string minuscules_ascii(std::string_view t) {
 }
 
 }  // namespace
+
+std::optional<VersionLanceur> version_lanceur_depuis_json(std::string_view texte) {
+  static const auto description = DescriptionJson<VersionLanceur>()
+                                      .texte("version", &VersionLanceur::version)
+                                      .texte("fichier", &VersionLanceur::fichier)
+                                      .texte("sha256", &VersionLanceur::sha256)
+                                      .entier("taille", &VersionLanceur::taille);
+  return lire_json(texte, description);
+}
 
 std::vector<std::uint64_t> decouper_version(std::string_view version) {
   std::string_view t = rogner(version);

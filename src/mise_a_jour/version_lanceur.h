@@ -25,6 +25,9 @@ struct VersionLanceur {
   bool operator==(const VersionLanceur&) const = default;
 };
 
+// The record read by the strict record rules, or nothing.
+std::optional<VersionLanceur> version_lanceur_depuis_json(std::string_view texte);
+
 // A newer launcher that passed every check. `fichier` and `sha256` (lower
 // case) stay in the host: only version, taille and actuelle reach the page.
 struct MiseAJourLanceur {

@@ -64,6 +64,35 @@ TEST(PlanifierDeplacement, RefusDansLOrdreDesVerifications) {
   }
 }
 
+// Links hide where a destination really is: a copy made inside the game
+// folder would be deleted with it, an unfinished copy holding the game would
+// be cleared with the game.
+TEST(PlanifierDeplacement, DestinationReelleComparee) {
+  test::DossierTemporaire racine;
+  const fs::path jeu = racine / "P" / "Cloudmere" / "Cloudmere";
+  test::creer_jeu(jeu, {{"Bin/jeu", "j"}});
+  test::ecrire_fichier(racine / "P" / "Cloudmere" / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  const ContexteDossiers contexte = construire_contexte(racine / "donnees", jeu, false);
+  fs::create_directory_symlink(jeu / "Bin", racine / "vers-bin");
+  fs::create_directory_symlink(racine / "P" / "Cloudmere", racine / "vers-parent");
+
+  struct Cas {
+    fs::path parent;
+    std::string message;
+  };
+  const Cas cas[] = {
+      {racine / "vers-bin", "This folder is inside the game folder. Choose another place."},
+      {racine / "vers-parent", "The game is already in this folder."},
+      {racine / "P", "There is already a \u201c" + (racine / "P" / "Cloudmere").string() +
+                         "\u201d folder with other files in it. Choose another place."},
+  };
+  for (const Cas& c : cas) {
+    const auto plan = planifier_deplacement(contexte, c.parent);
+    ASSERT_FALSE(plan) << c.parent;
+    EXPECT_EQ(plan.error(), c.message) << c.parent;
+  }
+}
+
 TEST(PlanifierDeplacement, DestinationsAcceptees) {
   JeuInstalle j;
   const fs::path& racine = j.racine.chemin();

@@ -85,5 +85,25 @@ TEST(VersionLanceur, ValidationDuRecordPublie) {
   }
 }
 
+TEST(VersionLanceur, LectureStricteDuRecord) {
+  const std::string sha(64, 'b');
+  const auto lu = version_lanceur_depuis_json(R"({"note":{"x":[1]},"taille":12,"sha256":")" + sha +
+                                              R"(","fichier":"L.exe","version":"0.5"})");
+  ASSERT_TRUE(lu.has_value());
+  EXPECT_EQ(*lu, (VersionLanceur{"0.5", "L.exe", sha, 12}));
+  EXPECT_TRUE(version_lanceur_depuis_json(R"(["0.5","L.exe",")" + sha + R"(",12])").has_value());
+  for (const char* taille : {"-1", "1.5", "\"12\"", "null", "5e2"}) {
+    EXPECT_FALSE(
+        version_lanceur_depuis_json(
+            std::string(R"({"version":"0.5","fichier":"L.exe","sha256":"x","taille":)") + taille + "}")
+            .has_value())
+        << taille;
+  }
+  EXPECT_FALSE(version_lanceur_depuis_json(
+                   R"({"version":"0.5","version":"0.6","fichier":"L.exe","sha256":"x","taille":1})")
+                   .has_value());
+  EXPECT_FALSE(version_lanceur_depuis_json(R"({"version":"0.5","fichier":"L.exe","taille":1})").has_value());
+}
+
 }  // namespace
 }  // namespace lanceur

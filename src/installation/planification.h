@@ -1,0 +1,68 @@
+// The plan of an install, update or repair, worked out before the disk is
+// touched: which server files to rebuild, where intact local files already
+// hold pieces, which pieces must come from the server, and the space the work
+// needs. Nothing here writes; normal mode reads metadata only, repair mode
+// hashes each present file once.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "dossiers/marge_espace.h"
+#include "installation/manifeste.h"
+#include "main/services/resultat.h"
+
+namespace lanceur {
+
+// One place on disk where a piece may be read. Only a candidate: the reader
+// checks the bytes against the piece's hash before using them.
+struct MorceauLocal {
+  std::filesystem::path fichier;
+  std::uint64_t decalage = 0;
+  std::uint64_t longueur = 0;
+
+  bool operator==(const MorceauLocal&) const = default;
+};
+
+// Piece hash -> the first place found that should hold it.
+using IndexMorceaux = std::unordered_map<std::string, MorceauLocal>;
+
+// Whether `chemin` is a file (links followed) of exactly `taille` bytes.
+bool fichier_present(const std::filesystem::path& chemin, std::uint64_t taille);
+
+// The server files to rebuild, in server order. A file is kept when it is
+// missing or of another size; otherwise, in repair mode, when its SHA-256
+// differs from the server's, and in normal mode when the installed copy does
+// not list its path with the server's SHA-256. Fails with the first refused
+// path.
+Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const std::filesystem::path& dossier_jeu,
+                                                        const std::optional<Manifeste>& local,
+                                                        const std::vector<Fichier>& fichiers_serveur,
+                                                        bool reparer);
+
+// Every piece of every present file of both manifests (local first), at its
+// offset. Server files that the installed copy lists with another SHA-256
+// are left out. The first place found for a hash wins.
+IndexMorceaux indexer_morceaux_locaux(const std::filesystem::path& dossier_jeu,
+                                      const std::optional<Manifeste>& local, const Manifeste& serveur);
+
+// The pieces of the files to write that neither the index nor the cache
+// (anything named "<h>.zst") holds, each hash once, in order of first use.
+std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a_ecrire,
+                                                   const IndexMorceaux& index,
+                                                   const std::filesystem::path& dossier_telechargement);
+
+// Sum of `z` over the pieces.
+std::uint64_t taille_a_telecharger(const std::vector<Morceau>& morceaux);
+
+// 0 with nothing to write; else the pieces' `z`, the files' `taille` and
+// MARGE_ESPACE. The sum saturates rather than wrap, so an absurd manifest can
+// never look small.
+std::uint64_t calculer_besoin(const std::vector<Fichier>& a_ecrire,
+                              const std::vector<Morceau>& a_telecharger);
+
+}  // namespace lanceur
