@@ -519,6 +519,18 @@ test("background checks", { concurrency: 5 }, async (t) => {
     assert.equal(await compter(page, "apercu"), 1);
     await fermer();
   }));
+  essais.push(t.test("visible again: the server status in any case, a preview only after 10 s", async () => {
+    const { page, fermer } = await ouvrir();
+    const visible = () => page.evaluate(() => document.dispatchEvent(new Event("visibilitychange")));
+    await visible();
+    await s.calme(page);
+    assert.deepEqual([await compter(page, "serveur_etat"), await compter(page, "apercu")], [2, 0]);
+    await page.clock.runFor(6000);
+    await visible();
+    await s.calme(page);
+    assert.deepEqual([await compter(page, "serveur_etat"), await compter(page, "apercu")], [3, 1]);
+    await fermer();
+  }));
   await Promise.all(essais);
 });
 
