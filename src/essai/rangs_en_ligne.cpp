@@ -9,10 +9,10 @@
 namespace lanceur {
 
 void ajouter_rangs_en_ligne(TableSousCommandes& table) {
-  table.push_back({"serveur", ParametreSousCommande::aucun,
-                   [](const EntreeSousCommande&) -> Resultat<std::string> {
-                     return ecrire_etat_serveur(lire_etat_serveur());
-                   }});
+  table.push_back(
+      {"serveur", ParametreSousCommande::aucun, [](const EntreeSousCommande&) -> Resultat<std::string> {
+         return ecrire_etat_serveur(lire_etat_serveur());
+       }});
   table.push_back({"lanceur", ParametreSousCommande::facultatif,
                    [](const EntreeSousCommande& e) -> Resultat<std::string> {
                      const std::string actuelle = e.parametre.value_or(std::string(VERSION_LANCEUR));

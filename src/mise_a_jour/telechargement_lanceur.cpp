@@ -25,7 +25,8 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
 
   auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/" + maj.fichier);
   if (!reponse) return echec(choisir(MSG_SERVEUR_MUET, reponse.error()));
-  if (!statut_reussi(reponse->statut())) return echec(choisir(MSG_SERVEUR_REPOND, texte_statut(reponse->statut())));
+  if (!statut_reussi(reponse->statut()))
+    return echec(choisir(MSG_SERVEUR_REPOND, texte_statut(reponse->statut())));
   const auto corps = reponse->lire_corps();
   if (!corps) return echec(choisir(MSG_TELECHARGEMENT_INTERROMPU, corps.error()));
 
@@ -34,7 +35,8 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
 
   const fs::path final = dossier / maj.fichier;
   const fs::path partiel = dossier / (maj.fichier + ".part");
-  if (const auto e = ecrire_fichier_entier(partiel, *corps)) return echec(message_ecriture_impossible_brut(e));
+  if (const auto e = ecrire_fichier_entier(partiel, *corps))
+    return echec(message_ecriture_impossible_brut(e));
   fs::rename(partiel, final, erreur);
   if (erreur) return echec(message_ecriture_impossible_brut(erreur));
 

@@ -37,7 +37,8 @@ const auto* const environnement = ::testing::AddGlobalTestEnvironment(new Serveu
 class EnLigne : public ::testing::Test {
  protected:
   ServeurJeuTest& serveur() { return *Serveur::serveur; }
-  void servir(std::string_view chemin, std::string corps, std::vector<std::string> dates = {}, bool sans_date = false) {
+  void servir(std::string_view chemin, std::string corps, std::vector<std::string> dates = {},
+              bool sans_date = false) {
     Panne p;
     p.corps = std::move(corps);
     p.dates = std::move(dates);
@@ -79,7 +80,8 @@ TEST_F(EnLigne, EtatServeurJugeParLaDateDeLaReponse) {
   EXPECT_EQ(lire_etat_serveur(), (EtatServeur{false, 3, 0, std::nullopt, 30}));
   servir("serveur.json", R"({"maj":1734567890,"joueurs":4})", {}, /*sans_date=*/true);
   EXPECT_EQ(lire_etat_serveur(), (EtatServeur{false, 4, 0, std::nullopt, std::nullopt}));
-  servir("serveur.json", R"({"maj":1734567890.9})", {"Thu, 19 Dec 2024 00:24:50 GMT", "Fri, 20 Dec 2024 00:24:50 GMT"});
+  servir("serveur.json", R"({"maj":1734567890.9})",
+         {"Thu, 19 Dec 2024 00:24:50 GMT", "Fri, 20 Dec 2024 00:24:50 GMT"});
   EXPECT_EQ(lire_etat_serveur().ecart, 0);  // the first Date header counts
   for (const char* corps : {"[1]", "pas du json"}) {
     servir("serveur.json", corps);
@@ -94,7 +96,8 @@ TEST_F(EnLigne, RecordDuLanceurEtTelechargementVerifie) {
   const std::string installateur = "MZ installateur de test";
   const std::string sha = calculer_empreinte(installateur);
   const auto record = [&](std::string_view fichier, std::uint64_t taille) {
-    return fmt::format(R"({{"version":"0.4.1","fichier":"{}","sha256":"{}","taille":{}}})", fichier, sha, taille);
+    return fmt::format(R"({{"version":"0.4.1","fichier":"{}","sha256":"{}","taille":{}}})", fichier, sha,
+                       taille);
   };
   servir("lanceur/version.json", record("Lanceur-0.4.1.EXE", installateur.size()));
   const auto maj = chercher_mise_a_jour_lanceur("0.4.0");
