@@ -11,6 +11,18 @@
 
 namespace lanceur {
 
+Resultat<EtatJeu> corps_etat(Application& application) {
+  const auto contexte = charger_contexte_application(application.resolveur());
+  if (!contexte) return echec(contexte.error());
+  return calculer_etat(*contexte, verifier_jeu_lance(application));
+}
+
+Resultat<Apercu> corps_apercu(Application& application) {
+  const auto contexte = charger_contexte_application(application.resolveur());
+  if (!contexte) return echec(contexte.error());
+  return calculer_apercu(contexte->dossier_jeu, verifier_jeu_lance(application));
+}
+
 Resultat<std::string> corps_installer(Application& application, bool reparer) {
   if (verifier_jeu_lance(application)) return echec(choisir(MSG_FERMER_POUR_METTRE_A_JOUR));
   const auto contexte = charger_contexte_application(application.resolveur());

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dossiers/plan_deplacement.h"
+#include "installation/etat.h"
 #include "main/application/application.h"
 #include "main/services/langue.h"
 #include "main/services/resultat.h"
@@ -22,6 +23,11 @@ inline constexpr Paire MSG_FERMER_POUR_METTRE_A_JOUR{"Close the game to update i
 inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
     "This command isn't available in this version yet.",
     "Cette commande n'est pas encore disponible dans cette version."};
+
+// The running check is made only once the context is loaded, and its answer
+// spares the process scan.
+Resultat<EtatJeu> corps_etat(Application& application);
+Resultat<Apercu> corps_apercu(Application& application);
 
 // The installed version.
 Resultat<std::string> corps_installer(Application& application, bool reparer);

@@ -95,6 +95,18 @@ Resultat<Travail> preparer_deplacer(std::string_view arguments) {
   });
 }
 
+Resultat<std::string> travail_etat(Application& application) {
+  const auto etat = corps_etat(application);
+  if (!etat) return echec(etat.error());
+  return serialiser_etat(*etat);
+}
+
+Resultat<std::string> travail_apercu(Application& application) {
+  const auto apercu = corps_apercu(application);
+  if (!apercu) return echec(apercu.error());
+  return serialiser_apercu(*apercu);
+}
+
 Resultat<std::string> travail_desinstaller(Application& application) {
   const auto liberes = corps_desinstaller(application);
   if (!liberes) return echec(liberes.error());
@@ -156,8 +168,8 @@ void executer_tache(const Commande& commande, Invocation invocation) {
 
 const std::array<Commande, 15> COMMANDES{{
     {"regler_langue", false, true, preparer_regler_langue},
-    {"etat", false, false, [](std::string_view) { return sans_argument(indisponible); }},
-    {"apercu", false, false, [](std::string_view) { return sans_argument(indisponible); }},
+    {"etat", false, false, [](std::string_view) { return sans_argument(travail_etat); }},
+    {"apercu", false, false, [](std::string_view) { return sans_argument(travail_apercu); }},
     {"installer", true, false, preparer_installer},
     {"lancer", false, false, [](std::string_view) { return sans_argument(travail_lancer); }},
     {"choisir_dossier", false, false, preparer_choisir_dossier},
