@@ -197,25 +197,36 @@ struct ServeurJeuTest::Etat {
       corps[*panne.octet_corrompu] =
           static_cast<char>(~static_cast<unsigned char>(corps[*panne.octet_corrompu]));
 
-    if (panne.delai_corps.count() == 0 && panne.filet == 0 && !panne.couper_apres) {
+    if (panne.delai_corps.count() == 0 && panne.filet == 0 && !panne.couper_apres && !panne.fragmente) {
       reponse.set_content(std::move(corps), TYPE_CONTENU);
       return;
     }
     auto donnees = std::make_shared<const std::string>(std::move(corps));
     const std::size_t limite = std::min(panne.couper_apres.value_or(donnees->size()), donnees->size());
-    reponse.set_content_provider(
-        donnees->size(), TYPE_CONTENU,
-        [this, donnees, limite, panne](std::size_t debut, std::size_t longueur, httplib::DataSink& sortie) {
-          if (debut == 0 && panne.delai_corps.count() > 0 && !attendre(panne.delai_corps)) return false;
-          // Returning false makes the HTTP server drop the connection.
-          if (debut >= limite) return false;
-          std::size_t n = std::min(longueur, limite - debut);
-          if (panne.filet > 0) {
-            n = std::min(n, panne.filet);
-            if (debut > 0 && panne.pause_filet.count() > 0 && !attendre(panne.pause_filet)) return false;
-          }
-          return sortie.write(donnees->data() + debut, n);
-        });
+    // Writes the next part of the body from `debut`; false drops the
+    // connection.
+    auto fournir = [this, donnees, limite, panne](std::size_t debut, httplib::DataSink& sortie) {
+      if (debut == 0 && panne.delai_corps.count() > 0 && !attendre(panne.delai_corps)) return false;
+      if (debut >= limite) {
+        if (limite < donnees->size()) return false;
+        sortie.done();
+        return true;
+      }
+      std::size_t n = limite - debut;
+      if (panne.filet > 0) {
+        n = std::min(n, panne.filet);
+        if (debut > 0 && panne.pause_filet.count() > 0 && !attendre(panne.pause_filet)) return false;
+      }
+      return sortie.write(donnees->data() + debut, n);
+    };
+    if (panne.fragmente) {
+      reponse.set_chunked_content_provider(TYPE_CONTENU, fournir);
+    } else {
+      reponse.set_content_provider(donnees->size(), TYPE_CONTENU,
+                                   [fournir](std::size_t debut, std::size_t, httplib::DataSink& sortie) {
+                                     return fournir(debut, sortie);
+                                   });
+    }
   }
 };
 

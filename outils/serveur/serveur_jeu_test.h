@@ -50,6 +50,9 @@ struct Panne {
   // Send only this many bytes of the body (the head announces the full
   // length), then close the connection.
   std::optional<std::size_t> couper_apres;
+  // Chunked transfer encoding, without Content-Length; with `couper_apres`,
+  // the connection closes before the last chunk.
+  bool fragmente = false;
   // Invert every bit of the body byte at this offset (ignored past the end).
   std::optional<std::size_t> octet_corrompu;
   // No Date header at all.
