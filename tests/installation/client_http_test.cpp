@@ -107,6 +107,12 @@ TEST_F(ClientHttpTest, AdressesInutilisables) {
     EXPECT_EQ(r.error(), cas.erreur) << cas.adresse;
   }
   EXPECT_EQ(serveur_->requetes_totales(), 0u);
+
+  // TLS towards a plain HTTP server fails at the handshake, as a send.
+  const std::string https = "https://127.0.0.1:" + std::to_string(serveur_->port()) + "/a";
+  const auto r = c->envoyer(https);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "error sending request for url (" + https + ")");
 }
 
 TEST_F(ClientHttpTest, PersonneALEcoute) {
