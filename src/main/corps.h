@@ -10,7 +10,7 @@
 
 #include "dossiers/plan_deplacement.h"
 #include "installation/etat.h"
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/services/langue.h"
 #include "main/services/resultat.h"
 
@@ -26,22 +26,22 @@ inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
 
 // The running check is made only once the context is loaded, and its answer
 // spares the process scan.
-Resultat<EtatJeu> corps_etat(Application& application);
-Resultat<Apercu> corps_apercu(Application& application);
+Resultat<EtatJeu> corps_etat(Hote& application);
+Resultat<Apercu> corps_apercu(Hote& application);
 
 // The installed version.
-Resultat<std::string> corps_installer(Application& application, bool reparer);
+Resultat<std::string> corps_installer(Hote& application, bool reparer);
 
 // No running check and no context beforehand: the folder change refuses on
 // its own once the game is installed.
-Resultat<void> corps_regler_dossier(Application& application, const std::optional<std::string>& parent);
+Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::string>& parent);
 
-Resultat<PlanDeplacement> corps_examiner_deplacement(Application& application, const std::string& parent);
+Resultat<PlanDeplacement> corps_examiner_deplacement(Hote& application, const std::string& parent);
 
 // The closing sentence of the move. Never forces a copy.
-Resultat<std::string> corps_deplacer(Application& application, const std::string& parent);
+Resultat<std::string> corps_deplacer(Hote& application, const std::string& parent);
 
 // The bytes freed.
-Resultat<std::uint64_t> corps_desinstaller(Application& application);
+Resultat<std::uint64_t> corps_desinstaller(Hote& application);
 
 }  // namespace lanceur

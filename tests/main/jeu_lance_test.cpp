@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "dossiers/changement.h"
-#include "main/application/application.h"
 #include "main/corps.h"
-#include "support/application_test.h"
+#include "main/hote/hote.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
+#include "support/hote_test.h"
 #include "support/jeu_temoin.h"
 #include "support/repondeur_test.h"
 #include "support/temoin.h"
@@ -20,7 +20,7 @@ using test::envoyer;
 
 class JeuLanceTest : public ::testing::Test {
  protected:
-  JeuLanceTest() : application_(std::make_shared<test::ApplicationTest>(racine_ / "donnees")) {
+  JeuLanceTest() : application_(std::make_shared<test::HoteTest>(racine_ / "donnees")) {
     programme_ = test::installer_jeu_temoin(racine_ / "donnees" / "jeu");
   }
   ~JeuLanceTest() override {
@@ -29,7 +29,7 @@ class JeuLanceTest : public ::testing::Test {
   }
 
   test::DossierTemporaire racine_;
-  std::shared_ptr<test::ApplicationTest> application_;
+  std::shared_ptr<test::HoteTest> application_;
   std::filesystem::path programme_;
 };
 
