@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   }
   std::uint64_t taille = 0;
   for (const auto& f : publication->manifeste.fichiers) taille += f.taille;
-  fmt::print("{} {}: {} files, {} bytes, {} pieces written, {} pieces already there, manifest {}\n",
+  fmt::print("{} {}: {} files, {} bytes, new pieces {}, pieces already there {}, manifest {}\n",
              publication->manifeste.jeu, publication->manifeste.version,
              publication->manifeste.fichiers.size(), taille, publication->morceaux_ecrits,
              publication->morceaux_repris, publication->version.manifeste);

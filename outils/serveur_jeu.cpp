@@ -3,7 +3,8 @@
 // Serves the server tree RACINE on 127.0.0.1. Prints "PORT <n>" on one line
 // once it accepts connections, then serves until it is killed or, with
 // --fin-entree, until its standard input closes (a script that starts it in
-// the background without that option keeps it running whatever its stdin is).
+// the background without that option keeps it running whatever its stdin is);
+// then it prints "REQUETES <requests> CONNEXIONS <connections>".
 // CHEMIN is a path as the server's fault keys take it ("version.json",
 // "morceaux/*"); --panne answers STATUT, --echecs answers 503 to the first N
 // requests, --delai waits MS milliseconds before the head.
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
     std::string ligne;
     while (std::getline(std::cin, ligne)) {
     }
+    fmt::print("REQUETES {} CONNEXIONS {}\n", (*serveur)->requetes_totales(), (*serveur)->connexions());
     return 0;
   }
   std::mutex mutex;

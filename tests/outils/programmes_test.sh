@@ -11,7 +11,7 @@ mkdir -p "$dossier/jeu/donnees"
 printf 'programme' >"$dossier/jeu/Jeu.exe"
 head -c 200000 /dev/zero | tr '\0' 'x' >"$dossier/jeu/donnees/a.pak"
 "$publier" "$dossier/jeu" "$dossier/arbre" --version 1.2 --niveau 5 --morceaux 4096,16384,65536 >"$dossier/sortie"
-grep -q "pieces written" "$dossier/sortie"
+grep -q "new pieces" "$dossier/sortie"
 [ "$(cat "$dossier/arbre/version.json")" = '{"version":"1.2","manifeste":"manifeste-1.2.json"}' ]
 if "$publier" "$dossier/jeu" "$dossier/arbre" 2>/dev/null; then echo "publier accepted no version"; exit 1; fi
 
