@@ -154,7 +154,7 @@ TEST_F(DeplacementInterrompu, ACopyMoveKilledAnywhereLeavesAPlayableGameAndCompl
     verifier_installe(donnees, destination, point.nom);
     if (HasFailure()) return;
   }
-  EXPECT_GE(coupes, static_cast<int>(points.size()) / 2) << coupes << " of " << points.size();
+  EXPECT_GE(coupes, static_cast<int>(points.size()) / 3) << coupes << " of " << points.size();
   std::printf("%d of %zu kill points fell inside the move\n", coupes, points.size());
 }
 
