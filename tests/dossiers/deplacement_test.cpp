@@ -148,6 +148,32 @@ TEST(DeplacerJeu, CopieForceeRemplaceUneCopieInterrompue) {
   EXPECT_NE(fs::status(destination / "Bin" / "jeu").permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
+// Links inside the game folder are neither followed nor carried, and what
+// they point at is never touched, by the copy or by the old folder's deletion.
+TEST(DeplacerJeu, LiensDansLeJeuNiSuivisNiTouches) {
+  for (bool copie_forcee : {false, true}) {
+    Deplacement d;
+    test::ecrire_fichier(d.racine / "Photos" / "vacances.jpg", "souvenir");
+    const auto attendu = d.attendu_apres_copie();
+    fs::create_directory_symlink(d.racine / "Photos", d.jeu / "Data" / "Photos");
+    fs::create_symlink(d.racine / "Photos" / "vacances.jpg", d.jeu / "vacances.jpg");
+    const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+    fs::create_directories(destination.parent_path());
+
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);
+    ASSERT_TRUE(reponse) << reponse.error();
+    EXPECT_FALSE(fs::exists(d.jeu));
+    EXPECT_EQ(test::contenu_dossier(d.racine / "Photos"),
+              (std::map<std::string, std::string>{{"vacances.jpg", "souvenir"}}));
+    // A rename carries the links as they are; a copy leaves them out.
+    EXPECT_EQ(fs::is_symlink(destination / "Data" / "Photos"), !copie_forcee);
+    EXPECT_EQ(fs::is_symlink(destination / "vacances.jpg"), !copie_forcee);
+    if (copie_forcee) {
+      EXPECT_EQ(test::contenu_dossier(destination), attendu);
+    }
+  }
+}
+
 // Failures during the copy: the destination goes, the game and the setting stay.
 TEST(DeplacerJeu, EchecPendantLaCopieLaisseLeJeuEnPlace) {
   struct Cas {
@@ -229,7 +255,7 @@ TEST(DeplacerJeu, PlaceInsuffisantePourLesFichiersListes) {
 TEST(DeplacerJeu, AncienDossierQuiResisteResteSignaleDansLeSucces) {
   Deplacement d;
   test::Immuable verrou(d.jeu / "Bin" / "jeu");
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a deletion fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a deletion fail here";
   const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
   fs::create_directories(destination.parent_path());
 
@@ -246,7 +272,7 @@ TEST(DeplacerJeu, AncienDossierQuiResisteResteSignaleDansLeSucces) {
 TEST(DeplacerJeu, RenommageRefuseRienNeChange) {
   Deplacement d;
   test::Immuable verrou(d.jeu);
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a rename fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a rename fail here";
   fs::create_directories(d.racine / "Ailleurs");
   const std::string reglage = d.reglage();
 
@@ -266,7 +292,7 @@ TEST(DeplacerJeu, ReglageImpossibleRemetLeJeuEnPlace) {
   const auto avant = test::contenu_dossier(d.jeu);
   fs::create_directories(d.racine / "Ailleurs");
   test::Immuable verrou(d.donnees);
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a save fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a save fail here";
 
   for (bool copie_forcee : {false, true}) {
     const auto reponse = d.deplacer(d.racine / "Ailleurs", copie_forcee);

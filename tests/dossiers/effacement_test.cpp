@@ -104,7 +104,7 @@ TEST(DesinstallerJeu, UnFichierQuiResisteArreteEtUnSecondEssaiFinit) {
   const fs::path jeu = racine / "Cloudmere";
   test::creer_jeu(jeu, {{"Data/a", "a"}, {"Data/b", "b"}, {"c", "c"}});
   test::Immuable verrou(jeu / "Data" / "b");
-  if (!verrou.actif()) GTEST_SKIP() << "chattr +i is refused here: no way to make a deletion fail as root";
+  if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a deletion fail here";
 
   const auto premier = desinstaller_jeu(jeu);
   ASSERT_FALSE(premier);

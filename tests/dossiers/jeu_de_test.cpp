@@ -1,6 +1,7 @@
 #include "dossiers/jeu_de_test.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <system_error>
 
 #include "dossiers/contexte.h"
@@ -86,13 +87,33 @@ MontageLie::~MontageLie() {
 }
 
 Immuable::Immuable(const fs::path& chemin) : chemin_(chemin) {
-  actif_ = commande("chattr +i " + entre_apostrophes(chemin));
+  if (commande("chattr +i " + entre_apostrophes(chemin))) {
+    actif_ = true;
+    return;
+  }
+  std::error_code erreur;
+  sans_ecriture_ = fs::is_directory(fs::symlink_status(chemin, erreur)) ? chemin : chemin.parent_path();
+  droits_ = fs::status(sans_ecriture_, erreur).permissions();
+  if (erreur) return;
+  fs::permissions(sans_ecriture_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove, erreur);
+  // Root writes whatever the permissions say: then the trick does not hold.
+  const fs::path sonde = sans_ecriture_ / ".sonde-immuable";
+  if (!erreur && !std::ofstream(sonde)) {
+    actif_ = true;
+    return;
+  }
+  fs::remove(sonde, erreur);
+  fs::permissions(sans_ecriture_, droits_, erreur);
+  sans_ecriture_.clear();
 }
 
 Immuable::~Immuable() { lever(); }
 
 void Immuable::lever() {
-  if (actif_) commande("chattr -i " + entre_apostrophes(chemin_));
+  if (actif_ && sans_ecriture_.empty()) commande("chattr -i " + entre_apostrophes(chemin_));
+  std::error_code erreur;
+  if (actif_ && !sans_ecriture_.empty()) fs::permissions(sans_ecriture_, droits_, erreur);
   actif_ = false;
 }
 

@@ -58,9 +58,11 @@ class MontageLie {
   bool actif_ = false;
 };
 
-// Marks `chemin` immutable with chattr (even root can then neither delete
-// nor rename it); cleared when the object goes. `actif()` false when the
-// file system or the tool refuses.
+// Makes `chemin` impossible to delete or rename, and a folder impossible to
+// add files to: chattr +i where the file system allows it (it binds root
+// too), else, for a user other than root, the write permission taken from the
+// folder itself or from a file's folder. Undone when the object goes.
+// `actif()` false when neither works.
 class Immuable {
  public:
   explicit Immuable(const std::filesystem::path& chemin);
@@ -72,6 +74,8 @@ class Immuable {
 
  private:
   std::filesystem::path chemin_;
+  std::filesystem::path sans_ecriture_;  // the folder whose permission was taken
+  std::filesystem::perms droits_{};
   bool actif_ = false;
 };
 
