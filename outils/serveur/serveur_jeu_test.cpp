@@ -106,7 +106,8 @@ struct ServeurJeuTest::Etat {
   std::atomic<std::uint64_t> connexions{0};
 
   mutable std::mutex mutex;
-  std::condition_variable reveil;
+  std::condition_variable reveil;           // the stop, for the waits of faults
+  mutable std::condition_variable arrivee;  // each request
   bool arret = false;
   std::uint64_t generation = 0;
   std::map<std::string, PanneReglee, std::less<>> pannes;
@@ -149,6 +150,7 @@ struct ServeurJeuTest::Etat {
           requete.method, chemin, {}, fmt::format("{}:{}", requete.remote_addr, requete.remote_port)};
       for (const auto& [nom, valeur] : requete.headers) recue.entetes.emplace_back(nom, valeur);
       journal.push_back(std::move(recue));
+      arrivee.notify_all();
       if (const PanneReglee* reglee = trouver_panne(chemin)) {
         panne = reglee->panne;
         if (panne.echecs > 0) {
@@ -307,6 +309,15 @@ std::uint64_t ServeurJeuTest::connexions() const { return etat_->connexions.load
 std::vector<RequeteRecue> ServeurJeuTest::journal() const {
   std::lock_guard verrou(etat_->mutex);
   return etat_->journal;
+}
+
+bool ServeurJeuTest::attendre_requetes(std::string_view chemin, std::uint64_t nombre,
+                                       std::chrono::milliseconds limite) const {
+  std::unique_lock verrou(etat_->mutex);
+  return etat_->arrivee.wait_for(verrou, limite, [&] {
+    auto it = etat_->compteurs.find(chemin);
+    return it != etat_->compteurs.end() && it->second >= nombre;
+  });
 }
 
 void ServeurJeuTest::remettre_compteurs() {

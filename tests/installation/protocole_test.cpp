@@ -4,7 +4,8 @@
 
 #include "installation/adresse_serveur.h"
 #include "installation/ecriture_manifeste.h"
-#include "serveur_http_local.h"
+#include "serveur/serveur_jeu_test.h"
+#include "support/dossier_temporaire.h"
 
 namespace lanceur {
 namespace {
@@ -28,17 +29,24 @@ TEST(TexteStatut, CodeEtPhrase) {
 }
 
 // One server for the whole program: the base address can be set only once.
+// Its tree stays empty; every answer is a fault that carries its body.
 class Protocole : public ::testing::Test {
  protected:
-  static test::ServeurHttpLocal& serveur() {
-    static test::ServeurHttpLocal s;
-    return s;
+  static ServeurJeuTest& serveur() {
+    static test::DossierTemporaire racine;
+    static std::unique_ptr<ServeurJeuTest> s = [] {
+      auto demarre = ServeurJeuTest::demarrer(racine.chemin());
+      if (!demarre) throw std::runtime_error(demarre.error());
+      return std::move(*demarre);
+    }();
+    return *s;
   }
-  static std::string base() { return serveur().base() + "jeu/"; }
+  static std::string base() { return serveur().adresse() + "jeu/"; }
 
   void SetUp() override {
     ANGLAIS = true;
-    serveur().vider();
+    serveur().retirer_pannes();
+    serveur().remettre_compteurs();
     ADRESSE_SERVEUR.definir(base());
     ASSERT_EQ(ADRESSE_SERVEUR.lire(), base());
     auto c = creer_client_transfert();
@@ -46,9 +54,21 @@ class Protocole : public ::testing::Test {
     client_.emplace(std::move(*c));
   }
 
-  void publier_version(const std::string& manifeste) {
-    serveur().publier("/jeu/version.json",
-                      test::Ressource(R"({"version":"9","manifeste":")" + manifeste + R"("})"));
+  static void servir(std::string_view chemin, std::string corps, int statut = 200) {
+    Panne p;
+    p.statut = statut;
+    p.corps = std::move(corps);
+    serveur().regler_panne(chemin, p);
+  }
+
+  static void publier_version(const std::string& manifeste) {
+    servir("jeu/version.json", R"({"version":"9","manifeste":")" + manifeste + R"("})");
+  }
+
+  static std::vector<std::string> chemins_recus() {
+    std::vector<std::string> chemins;
+    for (const RequeteRecue& r : serveur().journal()) chemins.push_back(r.chemin);
+    return chemins;
   }
 
   static Manifeste exemple() {
@@ -76,7 +96,7 @@ TEST_F(Protocole, RegleDeSucces) {
       {200, R"({"version":"1"})", echec("unreadable answer from the server (error decoding response body)")},
   };
   for (const Cas& c : cas) {
-    serveur().publier("/jeu/v.json", test::Ressource(c.corps, c.statut));
+    servir("jeu/v.json", c.corps, c.statut);
     EXPECT_EQ(lire_version_serveur(*client_, base() + "v.json"), c.attendu) << c.statut;
   }
   ANGLAIS = false;
@@ -88,39 +108,39 @@ TEST_F(Protocole, RegleDeSucces) {
 TEST_F(Protocole, NomsDeManifeste) {
   struct Cas {
     std::string nom;
-    std::string cible;  // the second request as the server received it
+    std::string chemin;  // of the second request, as the server decoded it
   };
-  for (const Cas& c : std::vector<Cas>{{"", "/jeu/"},
-                                       {"sous/m-2.json", "/jeu/sous/m-2.json"},
-                                       {"m.json?x=1", "/jeu/m.json?x=1"},
-                                       {"m.json#partie", "/jeu/m.json"},
-                                       {"a\\\\b.json", "/jeu/a\\b.json"}}) {
-    serveur().vider();
-    serveur().publier("/jeu/", test::Ressource(serialiser_manifeste(exemple())));
-    serveur().publier("/jeu/sous/m-2.json", test::Ressource(serialiser_manifeste(exemple())));
-    serveur().publier("/jeu/m.json", test::Ressource(serialiser_manifeste(exemple())));
-    serveur().publier("/jeu/a\\b.json", test::Ressource(serialiser_manifeste(exemple())));
+  for (const Cas& c : std::vector<Cas>{{"", "jeu/"},
+                                       {"sous/m-2.json", "jeu/sous/m-2.json"},
+                                       {"m.json?x=1", "jeu/m.json"},
+                                       {"m.json#partie", "jeu/m.json"},
+                                       {"a\\\\b.json", "jeu/a\\b.json"},
+                                       {"é 1%25.json", "jeu/é 1%.json"}}) {
+    serveur().retirer_pannes();
+    serveur().remettre_compteurs();
+    servir(c.chemin, serialiser_manifeste(exemple()));
     publier_version(c.nom);
     EXPECT_EQ(lire_manifeste_serveur(*client_), exemple()) << c.nom;
-    EXPECT_EQ(serveur().cibles(), (std::vector<std::string>{"/jeu/version.json", c.cible})) << c.nom;
+    EXPECT_EQ(chemins_recus(), (std::vector<std::string>{"jeu/version.json", c.chemin})) << c.nom;
   }
   for (const char* nom : {"a..b.json", "..", "/m.json", "c:m.json", "http://127.0.0.1/m.json"}) {
-    serveur().vider();
+    serveur().remettre_compteurs();
     publier_version(nom);
     EXPECT_EQ(lire_manifeste_serveur(*client_), echec("manifest address refused")) << nom;
-    EXPECT_EQ(serveur().requetes(), 1u) << nom;
+    EXPECT_EQ(serveur().requetes_totales(), 1u) << nom;
   }
 }
 
 TEST_F(Protocole, ErreursDuManifeste) {
   publier_version("m.json");
   EXPECT_EQ(lire_manifeste_serveur(*client_), echec("the server answers 404 Not Found"));
-  serveur().publier("/jeu/m.json", test::Ressource("[]"));
+  servir("jeu/m.json", "[]");
   EXPECT_EQ(lire_manifeste_serveur(*client_),
             echec("unreadable answer from the server (error decoding response body)"));
-  serveur().vider();
+  serveur().retirer_pannes();
+  serveur().remettre_compteurs();
   EXPECT_EQ(lire_manifeste_serveur(*client_), echec("the server answers 404 Not Found"));
-  EXPECT_EQ(serveur().requetes(), 1u);
+  EXPECT_EQ(serveur().requetes_totales(), 1u);
 }
 
 TEST_F(Protocole, EmpreintesDesMorceaux) {
@@ -132,7 +152,7 @@ TEST_F(Protocole, EmpreintesDesMorceaux) {
   };
   for (const std::string& h : {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "A",
                                std::string(63, 'a') + "g", std::string("")}) {
-    serveur().publier("/jeu/m.json", test::Ressource(serialiser_manifeste(avec_empreinte(h))));
+    servir("jeu/m.json", serialiser_manifeste(avec_empreinte(h)));
     EXPECT_EQ(lire_manifeste_serveur(*client_), echec("damaged manifest (invalid checksum)")) << h;
   }
   // Valid pieces with upper-case file digests, no files, files without
@@ -140,7 +160,7 @@ TEST_F(Protocole, EmpreintesDesMorceaux) {
   for (const Manifeste& m :
        {avec_empreinte("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"),
         Manifeste{"j", "2.0", "d", "e", {}}, Manifeste{"j", "2.0", "d", "e", {{"vide", 0, "", {}}}}}) {
-    serveur().publier("/jeu/m.json", test::Ressource(serialiser_manifeste(m)));
+    servir("jeu/m.json", serialiser_manifeste(m));
     EXPECT_EQ(lire_manifeste_serveur(*client_), m);
   }
 }

@@ -327,9 +327,8 @@ TEST_F(ServeurJeu, ArretPendantUneAttente) {
     c.set_read_timeout(30, 0);
     return static_cast<bool>(c.Get("/version.json"));
   });
-  const auto limite = Horloge::now() + 5s;
-  while (serveur_->requetes("version.json") == 0 && Horloge::now() < limite) std::this_thread::yield();
-  ASSERT_EQ(serveur_->requetes("version.json"), 1u);
+  ASSERT_TRUE(serveur_->attendre_requetes("version.json", 1, 5s));
+  EXPECT_FALSE(serveur_->attendre_requetes("version.json", 2, 10ms));
   const auto debut = Horloge::now();
   serveur_->arreter();
   EXPECT_LT(Horloge::now() - debut, 3s);
