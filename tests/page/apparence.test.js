@@ -1,0 +1,170 @@
+// Layout and look: the panel's width at the minimum window size, what scrolls,
+// the fonts, the colour schemes, and screenshots kept as test artefacts for a
+// person to look at.
+"use strict";
+
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const s = require("./soutien");
+
+s.exigerNavigateur();
+
+const ARTEFACTS = process.env.LANCEUR_ARTEFACTS || path.resolve("test-artefacts/page");
+let navigateur;
+let serveur;
+before(async () => {
+  fs.mkdirSync(ARTEFACTS, { recursive: true });
+  serveur = await s.demarrerServeur();
+  navigateur = await s.lancerNavigateur();
+});
+after(async () => {
+  await navigateur?.close();
+  serveur?.fermer();
+});
+
+const NOUVELLES = [
+  {
+    date: "2026-12-14", version: "1.2.0",
+    en: { titre: "Winter winds", nouveau: ["Snow over the Alps", "Night flights with the real moon"], ameliore: ["Smoother clouds"], corrige: ["The map no longer freezes at the date line"] },
+    fr: { titre: "Vents d'hiver", nouveau: ["La neige sur les Alpes", "Vols de nuit sous la vraie lune"], ameliore: ["Des nuages plus doux"], corrige: ["La carte ne gèle plus sur la ligne de changement de date"] },
+  },
+  {
+    date: "2026-11-02", version: "1.1.0",
+    en: { titre: "Sea breeze", nouveau: ["Coastal winds"], ameliore: [], corrige: ["Landing on water"] },
+    fr: { titre: "Brise de mer", nouveau: ["Les vents côtiers"], ameliore: [], corrige: ["L'amerrissage"] },
+  },
+  { date: "2026-09-20", titre: "Bienvenue", texte: "Première version d'essai : un ballon, toute la Terre." },
+];
+const VITRINE = {
+  etat: { ok: { ...s.ETAT, version_locale: "1.1.0", a_telecharger: 250000000, besoin: 350000000 } },
+  nouvelles: { ok: NOUVELLES },
+  serveur_etat: { ok: { en_ligne: true, joueurs: 12, joueurs_max: 64 } },
+  lanceur_verifier: { ok: { version: "0.5.0", taille: 4800000, actuelle: "0.4.0" } },
+};
+
+async function pret(page) {
+  await page.evaluate(() => Promise.all([
+    document.fonts.ready,
+    new Promise((r) => {
+      const image = new Image();
+      image.onload = r;
+      image.onerror = r;
+      image.src = "images/fond.jpg";
+    }),
+  ]));
+}
+
+function mesures(page) {
+  return page.evaluate(() => {
+    const boite = (sel) => document.querySelector(sel).getBoundingClientRect();
+    const racine = document.scrollingElement;
+    const liste = document.getElementById("nouvelles");
+    return {
+      panneau: boite(".panneau").width,
+      image: boite(".image").width,
+      fenetre: window.innerWidth,
+      pageDefile: racine.scrollHeight > racine.clientHeight || racine.scrollWidth > racine.clientWidth,
+      listeDefile: liste.scrollHeight > liste.clientHeight && getComputedStyle(liste).overflowY === "auto",
+      fond: getComputedStyle(document.body).backgroundColor,
+      carte: getComputedStyle(document.querySelector(".barre")).backgroundColor,
+      vif: getComputedStyle(document.documentElement).getPropertyValue("--rouge-vif").trim(),
+      soleil: getComputedStyle(document.documentElement).getPropertyValue("--soleil").trim(),
+      archivo: Array.from(document.fonts).filter((f) => f.family.replace(/"/g, "") === "Archivo" && f.status === "loaded").length,
+      bandeau: boite("#bandeau").right <= boite(".image").right && boite("#bandeau").top >= boite(".image").top,
+    };
+  });
+}
+
+const VUES = [
+  ["880x560-clair", { width: 880, height: 560 }, false],
+  ["880x560-sombre", { width: 880, height: 560 }, true],
+  ["1040x640-clair", { width: 1040, height: 640 }, false],
+  ["1040x640-sombre", { width: 1040, height: 640 }, true],
+];
+
+test("layout, colours and screenshots", { concurrency: 4 }, async (t) => {
+  await Promise.all(VUES.map(([nom, taille, sombre]) => t.test(nom, async () => {
+    const { page, fermer } = await s.ouvrir(navigateur, serveur.base, { taille, sombre, reponses: VITRINE });
+    await pret(page);
+    const m = await mesures(page);
+    if (taille.width === 880) assert.equal(m.panneau, 340, "the panel keeps its minimum width");
+    else assert.ok(Math.abs(m.panneau - 0.38 * taille.width) < 0.5, `panel ${m.panneau}`);
+    assert.equal(m.panneau + m.image, m.fenetre);
+    assert.equal(m.pageDefile, false, "the page itself never scrolls");
+    assert.equal(m.archivo, 1, "the Latin face of Archivo is loaded (the other is not needed)");
+    assert.equal(m.fond, sombre ? "rgb(16, 22, 29)" : "rgb(243, 241, 236)");
+    assert.equal(m.carte, sombre ? "rgb(27, 36, 45)" : "rgb(255, 255, 255)");
+    assert.deepEqual([m.vif, m.soleil], ["#e0492d", "#e7a634"], "the same in both schemes");
+    assert.ok(m.bandeau, "the banner sits over the picture");
+    if (taille.height === 560) assert.ok(m.listeDefile, "only the news list scrolls");
+    await page.screenshot({ path: path.join(ARTEFACTS, `page-${nom}.png`), animations: "disabled" });
+    await fermer();
+  })));
+});
+
+test("long folder path: one line with an ellipsis, wrapped in the menu and the dialog", async () => {
+  const long = "/media/joueur/Disque de sauvegarde numéro deux/Jeux et simulateurs/Aéronautique/Montgolfières";
+  const { page, fermer } = await s.ouvrir(navigateur, serveur.base, {
+    taille: { width: 880, height: 560 },
+    reponses: { ...VITRINE, etat: { ok: { ...s.ETAT, installe: false, version_locale: null, a_telecharger: 1800000000, dossier: long, dossier_defaut: false } } },
+  });
+  await pret(page);
+  const ligne = await page.evaluate(() => {
+    const texte = document.getElementById("lieu-texte");
+    const lieu = document.getElementById("lieu").getBoundingClientRect();
+    return {
+      coupe: texte.scrollWidth > texte.clientWidth,
+      ellipse: getComputedStyle(texte).textOverflow,
+      uneLigne: texte.getBoundingClientRect().height < 25,
+      liensVisibles: document.getElementById("b-defaut").getBoundingClientRect().right <= lieu.right + 0.5,
+    };
+  });
+  assert.deepEqual(ligne, { coupe: true, ellipse: "ellipsis", uneLigne: true, liensVisibles: true });
+  await page.screenshot({ path: path.join(ARTEFACTS, "page-880x560-dossier-long.png"), animations: "disabled" });
+  await page.click("#b-outils");
+  const info = await page.evaluate(() => {
+    const r = document.getElementById("menu-dossier").getBoundingClientRect();
+    const m = document.getElementById("menu").getBoundingClientRect();
+    const o = document.getElementById("b-outils").getBoundingClientRect();
+    return { hauteur: r.height, largeur: m.width, dessus: o.top - m.bottom, droite: Math.abs(o.right - m.right) };
+  });
+  assert.ok(info.hauteur > 30, "the menu's folder line wraps");
+  assert.ok(info.largeur >= 280 && info.largeur <= 380, `menu width ${info.largeur}`);
+  assert.deepEqual([info.dessus, info.droite], [8, 0], "the menu opens 8px above the Tools button, right-aligned");
+  await page.screenshot({ path: path.join(ARTEFACTS, "page-880x560-menu.png"), animations: "disabled" });
+  await fermer();
+});
+
+test("confirmation dialog look", async () => {
+  const { page, fermer } = await s.ouvrir(navigateur, serveur.base, {
+    sombre: true, reponses: { ...VITRINE, etat: { ok: s.ETAT } },
+  });
+  await pret(page);
+  await page.click("#b-outils");
+  await page.click("#b-desinstaller");
+  const largeur = await page.evaluate(() => document.getElementById("boite").getBoundingClientRect().width);
+  assert.equal(largeur, 480);
+  await page.screenshot({ path: path.join(ARTEFACTS, "page-1040x640-sombre-boite.png"), animations: "disabled" });
+  await fermer();
+});
+
+test("installing, in French", async () => {
+  const { page, fermer } = await s.ouvrir(navigateur, serveur.base, {
+    langue: "fr", reponses: { ...VITRINE, installer: "attendre" },
+  });
+  await pret(page);
+  await page.click("#b-principal");
+  await page.clock.runFor(1000);
+  await page.evaluate(() => window.__pont.emettre("progression", { etape: "telechargement", fait: 96000000, total: 250000000 }));
+  await page.screenshot({ path: path.join(ARTEFACTS, "page-1040x640-clair-installation.png"), animations: "disabled" });
+  await fermer();
+});
+
+test("without the bridge", async () => {
+  const { page, fermer } = await s.ouvrir(navigateur, serveur.base, { sansPont: true });
+  await pret(page);
+  await page.screenshot({ path: path.join(ARTEFACTS, "page-1040x640-sans-pont.png"), animations: "disabled" });
+  await fermer();
+});
