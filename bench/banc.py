@@ -44,6 +44,7 @@ class Mesure:
     octets: int | None = None  # body bytes served by nginx meanwhile
     requetes: int | None = None  # requests served by nginx meanwhile
     sortie: str = ""
+    phases: list = field(default_factory=list)  # (progress step, seconds until the next step or the end)
 
 
 @dataclass
@@ -155,27 +156,39 @@ http {{
 
 def mesurer(commande, env=None, serveur=None, sortie=None, accepter_echec=False):
     """Runs `commande` under /usr/bin/time, returning its wall time, CPU time
-    and peak RSS (children included: the largest process of a pipeline), and
-    what nginx served meanwhile. GNU time forks from a small process, so the
-    peak is not inflated by this script's own memory, as a child forked from
-    Python would be (the kernel carries the pre-exec peak over exec)."""
+    and peak RSS (children included: the largest process of a pipeline), the
+    time spent in each progress step it printed, and what nginx served
+    meanwhile. GNU time forks from a small process, so the peak is not
+    inflated by this script's own memory, as a child forked from Python would
+    be (the kernel carries the pre-exec peak over exec)."""
     if serveur:
         serveur.marquer()
     if isinstance(commande, str):
         commande = ["bash", "-c", "set -o pipefail; " + commande]
+    debuts = []  # (step, seconds since the start) at each step's first line
+    lignes = []
     with tempfile.NamedTemporaryFile("r", suffix=".time") as temps:
-        fichier = open(sortie, "w+b") if sortie else tempfile.TemporaryFile()
-        with fichier:
-            debut = time.monotonic()
-            fin = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", temps.name, *commande], env=env,
-                                 stdin=subprocess.DEVNULL, stdout=fichier, stderr=subprocess.STDOUT)
-            mur = time.monotonic() - debut
-            fichier.seek(0)
-            texte = fichier.read().decode(errors="replace")
+        debut = time.monotonic()
+        processus = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", "-o", temps.name, *commande], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        for brute in processus.stdout:
+            ligne = brute.decode(errors="replace")
+            lignes.append(ligne)
+            if ligne.startswith("PROGRESSION "):
+                etape = ligne.split()[1]
+                if not debuts or debuts[-1][0] != etape:
+                    debuts.append((etape, time.monotonic() - debut))
+        code = processus.wait()
+        mur = time.monotonic() - debut
         champs = temps.read().split()[-3:]
-    if fin.returncode != 0 and not accepter_echec:
-        raise RuntimeError(f"{commande!r} failed ({fin.returncode}):\n{texte[-3000:]}")
+    texte = "".join(lignes)
+    if sortie:
+        with open(sortie, "w") as f:
+            f.write(texte)
+    if code != 0 and not accepter_echec:
+        raise RuntimeError(f"{commande!r} failed ({code}):\n{texte[-3000:]}")
     m = Mesure(mur=mur, cpu=float(champs[0]) + float(champs[1]), pic=int(champs[2]) * 1024, sortie=texte)
+    m.phases = [(e, (debuts[k + 1][1] if k + 1 < len(debuts) else mur) - t) for k, (e, t) in enumerate(debuts)]
     if serveur:
         m.octets, m.requetes, _ = serveur.depuis_marque()
     return m
@@ -303,7 +316,15 @@ def ecrire_tableau(lignes, contexte, chemin):
         corps.append(f"| {l.operation} | {s(n.mur)} | {s(n.cpu)} | {taille_texte(n.pic)} | {reseau(n)} "
                      f"| {l.reference} | {s(r.mur) if r else ''} | {s(r.cpu) if r else ''} "
                      f"| {taille_texte(r.pic) if r else ''} | {reseau(r)} | {ratio} | {l.cible} | {met} |")
-    notes = [f"- {l.operation}: {l.note}" for l in lignes if l.note]
+    notes = []
+    vues = set()
+    for l in lignes:
+        if l.note:
+            notes.append(f"- {l.operation}: {l.note}")
+        if l.nous.phases and l.operation not in vues:
+            vues.add(l.operation)
+            notes.append(f"- {l.operation}, launcher steps: "
+                         + ", ".join(f"{e} {t:.2f} s" for e, t in l.nous.phases if t >= 0.005))
     texte = "\n".join([f"# Benchmark, {contexte['titre']}", ""] + [f"- {k}: {v}" for k, v in contexte["faits"]]
                       + [""] + entete + corps + [""] + (["Notes:", ""] + notes + [""] if notes else []))
     print("\n" + texte)
@@ -326,6 +347,16 @@ def executer(args):
     publier = args.publier or trouver_programme(construction, "publier", ["outils/publier"])
     taille = generer.lire_taille(args.taille)
     n = max(1, args.repetitions)
+    morceaux = ["--morceaux", args.morceaux] if args.morceaux else []
+
+    # Before minutes of preparation: does this build install at all? Against a
+    # closed port the install fails at once, with the usage text only when the
+    # subcommand is missing.
+    with tempfile.TemporaryDirectory(prefix="banc-sonde-", dir=args.travail) as sonde:
+        fin = subprocess.run([lanceur, "--essai", sonde, "installer"], capture_output=True, text=True,
+                             env=dict(os.environ, LANCEUR_SERVEUR="http://127.0.0.1:9/"))
+        if "ERREUR usage :" in fin.stdout:
+            raise Manque("this launcher build has no installer subcommand yet")
 
     racine = tempfile.mkdtemp(prefix="banc-lanceur-", dir=args.travail)
     os.chmod(racine, 0o755)
@@ -337,7 +368,7 @@ def executer(args):
         generer.creer(chemin("source1"), taille, args.graine)
         arbre = chemin("www", "jeu")
         date = "2026-01-01T00:00:00Z"
-        mesurer([publier, chemin("source1"), arbre, "--version", "1.0.0", "--date", date, "--niveau", str(args.niveau)])
+        mesurer([publier, chemin("source1"), arbre, "--version", "1.0.0", "--date", date, "--niveau", str(args.niveau), *morceaux])
         manifeste1, octets_meta1, _ = lire_publication(arbre)
         os.makedirs(chemin("www", "casync"))
         magasin = chemin("www", "casync", "magasin")
@@ -401,7 +432,7 @@ def executer(args):
         journal("preparing the next version")
         subprocess.run(["cp", "-a", chemin("source1"), chemin("source2")], check=True)
         generer.modifier(chemin("source2"), args.graine)
-        mesurer([publier, chemin("source2"), arbre, "--version", "1.1.0", "--date", date, "--niveau", str(args.niveau)])
+        mesurer([publier, chemin("source2"), arbre, "--version", "1.1.0", "--date", date, "--niveau", str(args.niveau), *morceaux])
         manifeste2, octets_meta2, _ = lire_publication(arbre)
         mesurer(["casync", "make", f"--store={magasin}", "--compression=zstd", chemin("www", "casync", "v2.caidx"),
                  chemin("source2")])
@@ -474,7 +505,8 @@ def executer(args):
             "faits": [
                 ("date", time.strftime("%Y-%m-%d %H:%M")),
                 ("game", f"{len(manifeste1['fichiers'])} files, {taille} bytes, {len(anciens)} pieces, "
-                         f"{taille_texte(z1)} compressed (zstd {args.niveau})"),
+                         f"{taille_texte(z1)} compressed (zstd {args.niveau}"
+                         f"{', pieces ' + args.morceaux if args.morceaux else ''})"),
                 ("update", f"{len(manifeste2['fichiers'])} files, {len(nouveaux)} new pieces, minimum download "
                            f"{minimum} B + version record and manifest {octets_meta2} B"),
                 ("machine", f"{os.cpu_count()} CPUs, {os.uname().release}; page cache warm (files just written)"),
@@ -499,6 +531,7 @@ def main():
     analyseur.add_argument("--lanceur", help="the lanceur program (default: in the build folder)")
     analyseur.add_argument("--publier", help="the publier program (default: in the build folder)")
     analyseur.add_argument("--niveau", type=int, default=3, help="zstd level of the publication")
+    analyseur.add_argument("--morceaux", help="piece sizes MIN,AVG,MAX of the publication (publisher's default)")
     analyseur.add_argument("--graine", default="1", help="seed of the generated game")
     analyseur.add_argument("--travail", help="where the temporary folder goes (default: the system's)")
     analyseur.add_argument("--resultats", help="table file (default: bench/resultats/<size>.md; '-' for none)")
