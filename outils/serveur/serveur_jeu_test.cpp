@@ -106,7 +106,8 @@ struct ServeurJeuTest::Etat {
   std::atomic<std::uint64_t> connexions{0};
 
   mutable std::mutex mutex;
-  std::condition_variable reveil;
+  std::condition_variable reveil;           // the stop, for the waits of faults
+  mutable std::condition_variable arrivee;  // each request
   bool arret = false;
   std::uint64_t generation = 0;
   std::map<std::string, PanneReglee, std::less<>> pannes;
@@ -149,6 +150,7 @@ struct ServeurJeuTest::Etat {
           requete.method, chemin, {}, fmt::format("{}:{}", requete.remote_addr, requete.remote_port)};
       for (const auto& [nom, valeur] : requete.headers) recue.entetes.emplace_back(nom, valeur);
       journal.push_back(std::move(recue));
+      arrivee.notify_all();
       if (const PanneReglee* reglee = trouver_panne(chemin)) {
         panne = reglee->panne;
         if (panne.echecs > 0) {
@@ -197,25 +199,36 @@ struct ServeurJeuTest::Etat {
       corps[*panne.octet_corrompu] =
           static_cast<char>(~static_cast<unsigned char>(corps[*panne.octet_corrompu]));
 
-    if (panne.delai_corps.count() == 0 && panne.filet == 0 && !panne.couper_apres) {
+    if (panne.delai_corps.count() == 0 && panne.filet == 0 && !panne.couper_apres && !panne.fragmente) {
       reponse.set_content(std::move(corps), TYPE_CONTENU);
       return;
     }
     auto donnees = std::make_shared<const std::string>(std::move(corps));
     const std::size_t limite = std::min(panne.couper_apres.value_or(donnees->size()), donnees->size());
-    reponse.set_content_provider(
-        donnees->size(), TYPE_CONTENU,
-        [this, donnees, limite, panne](std::size_t debut, std::size_t longueur, httplib::DataSink& sortie) {
-          if (debut == 0 && panne.delai_corps.count() > 0 && !attendre(panne.delai_corps)) return false;
-          // Returning false makes the HTTP server drop the connection.
-          if (debut >= limite) return false;
-          std::size_t n = std::min(longueur, limite - debut);
-          if (panne.filet > 0) {
-            n = std::min(n, panne.filet);
-            if (debut > 0 && panne.pause_filet.count() > 0 && !attendre(panne.pause_filet)) return false;
-          }
-          return sortie.write(donnees->data() + debut, n);
-        });
+    // Writes the next part of the body from `debut`; false drops the
+    // connection.
+    auto fournir = [this, donnees, limite, panne](std::size_t debut, httplib::DataSink& sortie) {
+      if (debut == 0 && panne.delai_corps.count() > 0 && !attendre(panne.delai_corps)) return false;
+      if (debut >= limite) {
+        if (limite < donnees->size()) return false;
+        sortie.done();
+        return true;
+      }
+      std::size_t n = limite - debut;
+      if (panne.filet > 0) {
+        n = std::min(n, panne.filet);
+        if (debut > 0 && panne.pause_filet.count() > 0 && !attendre(panne.pause_filet)) return false;
+      }
+      return sortie.write(donnees->data() + debut, n);
+    };
+    if (panne.fragmente) {
+      reponse.set_chunked_content_provider(TYPE_CONTENU, fournir);
+    } else {
+      reponse.set_content_provider(donnees->size(), TYPE_CONTENU,
+                                   [fournir](std::size_t debut, std::size_t, httplib::DataSink& sortie) {
+                                     return fournir(debut, sortie);
+                                   });
+    }
   }
 };
 
@@ -296,6 +309,15 @@ std::uint64_t ServeurJeuTest::connexions() const { return etat_->connexions.load
 std::vector<RequeteRecue> ServeurJeuTest::journal() const {
   std::lock_guard verrou(etat_->mutex);
   return etat_->journal;
+}
+
+bool ServeurJeuTest::attendre_requetes(std::string_view chemin, std::uint64_t nombre,
+                                       std::chrono::milliseconds limite) const {
+  std::unique_lock verrou(etat_->mutex);
+  return etat_->arrivee.wait_for(verrou, limite, [&] {
+    auto it = etat_->compteurs.find(chemin);
+    return it != etat_->compteurs.end() && it->second >= nombre;
+  });
 }
 
 void ServeurJeuTest::remettre_compteurs() {

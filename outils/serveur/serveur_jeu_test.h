@@ -50,6 +50,9 @@ struct Panne {
   // Send only this many bytes of the body (the head announces the full
   // length), then close the connection.
   std::optional<std::size_t> couper_apres;
+  // Chunked transfer encoding, without Content-Length; with `couper_apres`,
+  // the connection closes before the last chunk.
+  bool fragmente = false;
   // Invert every bit of the body byte at this offset (ignored past the end).
   std::optional<std::size_t> octet_corrompu;
   // No Date header at all.
@@ -106,6 +109,10 @@ class ServeurJeuTest {
   std::uint64_t requetes_totales() const;
   std::uint64_t connexions() const;           // TCP connections accepted
   std::vector<RequeteRecue> journal() const;  // every request, in order of arrival
+  // Waits until `requetes(chemin)` reaches `nombre` (the request has arrived,
+  // its answer may still be under way), at most `limite`; whether it did.
+  bool attendre_requetes(std::string_view chemin, std::uint64_t nombre,
+                         std::chrono::milliseconds limite) const;
   void remettre_compteurs();
 
   // Stops listening, ends waits of faults at once and closes every

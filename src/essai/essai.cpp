@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "dossiers/contexte.h"
-#include "essai/base_serveur.h"
 #include "essai/sortie.h"
 #include "essai/sous_commandes.h"
+#include "installation/adresse_serveur.h"
 #include "main/services/chemin_texte.h"
 
 namespace lanceur {
@@ -59,7 +59,7 @@ int executer_essai(const std::vector<std::string>& arguments) {
   }
   if (std::optional<std::string> base = base_depuis_environnement()) {
     imprimer_ligne(fmt::format("SERVEUR {}", *base));
-    fixer_adresse_serveur(std::move(*base));
+    ADRESSE_SERVEUR.definir(std::move(*base));
   }
   const std::filesystem::path dossier = rendre_absolu(arguments[0]);
   std::optional<std::string> parametre;

@@ -1,9 +1,22 @@
 // Rows etat, apercu, installer and reparer: the installation engine's state
-// records, install and repair.
+// records, install and repair. No launched game exists in this mode, so the
+// state queries are told that none runs; their own process scan still applies.
 #include "essai/sous_commandes.h"
+#include "installation/etat.h"
 
 namespace lanceur {
 
-void ajouter_rangs_installation(TableSousCommandes&) {}
+void ajouter_rangs_installation(TableSousCommandes& table) {
+  table.push_back(
+      {"etat", ParametreSousCommande::aucun, [](const EntreeSousCommande& e) -> Resultat<std::string> {
+         const Resultat<EtatJeu> etat = calculer_etat(e.contexte, false);
+         if (!etat) return echec(etat.error());
+         return serialiser_etat(*etat);
+       }});
+  table.push_back(
+      {"apercu", ParametreSousCommande::aucun, [](const EntreeSousCommande& e) -> Resultat<std::string> {
+         return serialiser_apercu(calculer_apercu(e.contexte.dossier_jeu, false));
+       }});
+}
 
 }  // namespace lanceur

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "main/services/version.h"
+
 namespace lanceur {
 
-inline constexpr std::string_view VERSION_LANCEUR = "0.4.0";
 inline constexpr std::size_t LONGUEUR_MAX_FICHIER_LANCEUR = 100;
 inline constexpr std::uint64_t TAILLE_MAX_LANCEUR = 500'000'000;
 

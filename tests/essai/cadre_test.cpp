@@ -48,6 +48,15 @@ TEST(EssaiCadre, TheFolderContextIsLoadedEvenForAnUnknownSubcommand) {
       << "the default folder's upkeep writes its marker";
 }
 
+TEST(EssaiCadre, ASubcommandWithoutItsParameterFailsWithTheUsage) {
+  DossierTemporaire d;
+  for (const char* nom : {"dossier", "examiner", "deplacer", "lanceur-telecharger"}) {
+    const ResultatProcessus r = essai({d.chemin().string(), nom});
+    EXPECT_EQ(r.sortie, Lignes{"ERREUR " + std::string(USAGE)}) << nom;
+    EXPECT_EQ(r.code, 1) << nom;
+  }
+}
+
 TEST(EssaiCadre, ArgumentsBeforeTheSwitchAreIgnored) {
   DossierTemporaire d;
   OptionsProcessus options;

@@ -246,6 +246,31 @@ TEST_F(ServeurJeu, CoupureAuMilieuDuCorps) {
   EXPECT_EQ(serveur_->connexions(), 2u);
 }
 
+TEST_F(ServeurJeu, CorpsFragmente) {
+  const std::string piece = chemin_morceau(manifeste_.fichiers[1].morceaux[0].h);
+  const std::string attendu = test::lire_fichier(arbre_ / piece);
+  Panne panne;
+  panne.fragmente = true;
+  panne.filet = 1000;
+  serveur_->regler_panne(piece, panne);
+  auto c = client();
+  auto reponse = c.Get("/" + piece);
+  ASSERT_TRUE(reponse);
+  EXPECT_EQ(reponse->body, attendu);
+  EXPECT_FALSE(reponse->has_header("Content-Length"));
+  EXPECT_EQ(reponse->get_header_value("Transfer-Encoding"), "chunked");
+
+  panne.couper_apres = 2500;
+  serveur_->regler_panne(piece, panne);
+  std::string recu;
+  reponse = c.Get("/" + piece, [&](const char* donnees, std::size_t n) {
+    recu.append(donnees, n);
+    return true;
+  });
+  EXPECT_FALSE(reponse);
+  EXPECT_EQ(recu, attendu.substr(0, 2500));
+}
+
 TEST_F(ServeurJeu, DelaisEtFilet) {
   Panne entete;
   entete.delai_entete = 150ms;
@@ -302,9 +327,8 @@ TEST_F(ServeurJeu, ArretPendantUneAttente) {
     c.set_read_timeout(30, 0);
     return static_cast<bool>(c.Get("/version.json"));
   });
-  const auto limite = Horloge::now() + 5s;
-  while (serveur_->requetes("version.json") == 0 && Horloge::now() < limite) std::this_thread::yield();
-  ASSERT_EQ(serveur_->requetes("version.json"), 1u);
+  ASSERT_TRUE(serveur_->attendre_requetes("version.json", 1, 5s));
+  EXPECT_FALSE(serveur_->attendre_requetes("version.json", 2, 10ms));
   const auto debut = Horloge::now();
   serveur_->arreter();
   EXPECT_LT(Horloge::now() - debut, 3s);

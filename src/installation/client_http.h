@@ -1,0 +1,101 @@
+// The launcher's two blocking HTTP clients (libcurl). A request is sent and
+// its head awaited by `ClientHttp::envoyer`; the body is read separately by
+// `ReponseHttp::lire_corps`, each step under its own time limit, so callers
+// can decide on the status before reading anything more.
+//
+// Contract:
+// - One client may be used by many threads at once; each request blocks only
+//   its caller. The client keeps a small reserve of connections: a thread
+//   that finds one free reuses it (keep-alive) for its next request.
+// - Only GET, no request body, no header but the user agent, no redirect
+//   followed (a 3xx comes back as a status like any other), no compression
+//   asked. Certificates are verified by libcurl's defaults.
+// - Errors are the client's error texts below, never wrapped in a message:
+//   callers put them in the message pairs of installation/protocole.h.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "main/services/resultat.h"
+
+namespace lanceur {
+
+inline constexpr std::string_view AGENT_UTILISATEUR = "lanceur-nuvolane/0.4.0";
+
+inline constexpr std::chrono::seconds DELAI_CONNEXION_TRANSFERT{10};
+inline constexpr std::chrono::seconds DELAI_TRANSFERT{180};
+inline constexpr std::chrono::seconds DELAI_CONNEXION_RAPIDE{5};
+inline constexpr std::chrono::seconds DELAI_RAPIDE{10};
+
+// The client's error texts. With " for url (<address>)" appended where the
+// failure belongs to a request under way (see `ClientHttp::envoyer`).
+inline constexpr std::string_view PHRASE_CONSTRUCTION = "builder error";
+inline constexpr std::string_view PHRASE_ENVOI = "error sending request";
+inline constexpr std::string_view PHRASE_REDIRECTION =
+    "error following redirect";  // never: no redirect followed
+inline constexpr std::string_view PHRASE_CORPS = "error decoding response body";
+
+struct DelaisClient {
+  std::chrono::milliseconds connexion;  // setting up a connection (TLS included)
+  std::chrono::milliseconds entete;     // from sending until the whole head has arrived
+  std::chrono::milliseconds corps;      // from the start of `lire_corps` until the body has arrived
+};
+
+namespace client_http_detail {
+struct Reserve;
+struct Echange;
+}  // namespace client_http_detail
+
+// The answer to one request, its head received. Movable, not copyable; it
+// holds a connection of its client until destroyed. Not for concurrent use.
+class ReponseHttp {
+ public:
+  ReponseHttp(ReponseHttp&&) noexcept;
+  ReponseHttp& operator=(ReponseHttp&&) noexcept;
+  ~ReponseHttp();
+
+  std::uint16_t statut() const;
+  // The first header of that name (case-insensitive), its value without the
+  // surrounding white space; none when absent.
+  std::optional<std::string> entete(std::string_view nom) const;
+  // The whole body, within the body limit counted from this call. Error
+  // (always `PHRASE_CORPS`): broken off, out of time, or already read.
+  Resultat<std::string> lire_corps();
+
+ private:
+  friend class ClientHttp;
+  explicit ReponseHttp(std::unique_ptr<client_http_detail::Echange> echange);
+  std::unique_ptr<client_http_detail::Echange> echange_;
+};
+
+class ClientHttp {
+ public:
+  // Fails with `PHRASE_CONSTRUCTION` when libcurl can't be set up.
+  static Resultat<ClientHttp> creer(DelaisClient delais);
+
+  // Sends a GET for `adresse` (a whole address, used as given) and waits for
+  // the head. Errors:
+  // - "builder error": the address can't be parsed;
+  // - "builder error for url (<normalised address>)": no host, or a scheme
+  //   other than http and https;
+  // - "error sending request for url (<normalised address>)": no connection,
+  //   connect limit reached, TLS failure, no head within the limit, an answer
+  //   that is not HTTP.
+  Resultat<ReponseHttp> envoyer(std::string_view adresse) const;
+
+ private:
+  explicit ClientHttp(std::shared_ptr<client_http_detail::Reserve> reserve);
+  std::shared_ptr<client_http_detail::Reserve> reserve_;
+};
+
+// Connect 10 s, head 180 s, body 180 s: installs, `etat`, news, installer.
+Resultat<ClientHttp> creer_client_transfert();
+// Connect 5 s, head 10 s, body 10 s: preview, multiplayer status, launcher check.
+Resultat<ClientHttp> creer_client_rapide();
+
+}  // namespace lanceur

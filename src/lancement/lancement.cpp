@@ -1,0 +1,69 @@
+#include "lancement/lancement.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dossiers/contexte.h"
+#include "installation/chemin_jeu.h"
+#include "installation/lecture_manifeste.h"
+#include "main/services/chemin_texte.h"
+#include "main/services/erreurs.h"
+#include "systeme/processus.h"
+
+namespace lanceur {
+
+std::filesystem::path dossier_systeme() {
+  const char* racine = std::getenv("SystemRoot");
+  const std::filesystem::path windows =
+      racine != nullptr && est_utf8_valide(racine) ? std::filesystem::path(racine) : "C:\\Windows";
+  return windows / "System32";
+}
+
+std::filesystem::path installeur_runtime(const std::filesystem::path& dossier_jeu) {
+  return dossier_jeu / "Engine" / "Extras" / "Redist" / "en-us" / "vc_redist.x64.exe";
+}
+
+void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
+  const std::filesystem::path systeme = dossier_systeme();
+  bool manquante = false;
+  for (const std::string_view nom : BIBLIOTHEQUES_RUNTIME) {
+    std::error_code erreur;
+    if (!std::filesystem::exists(systeme / nom, erreur)) {
+      manquante = true;
+      break;
+    }
+  }
+  if (!manquante) return;
+
+  const std::filesystem::path installeur = installeur_runtime(dossier_jeu);
+  std::error_code erreur;
+  if (!std::filesystem::is_regular_file(installeur, erreur)) return;
+  auto processus = Processus::demarrer(installeur, {"/install", "/quiet", "/norestart"});
+  if (processus) processus->attendre();
+}
+
+Resultat<void> lancer_jeu(Hote& application) {
+  const auto contexte = charger_contexte_application(application.resolveur());
+  if (!contexte) return echec(contexte.error());
+  const auto manifeste = lire_manifeste_local(contexte->manifeste_local);
+  if (!manifeste) return echec(choisir(MSG_JEU_NON_INSTALLE));
+
+  installer_bibliotheques_runtime(contexte->dossier_jeu);
+
+  const auto programme = joindre_chemin(contexte->dossier_jeu, manifeste->executable);
+  if (!programme) return echec(programme.error());
+  auto processus = Processus::demarrer(*programme, {}, contexte->dossier_jeu);
+  if (!processus) return echec(choisir(MSG_JEU_NE_DEMARRE_PAS, texte_erreur(processus.error())));
+
+  {
+    JeuLance& jeu = application.jeu_lance();
+    const std::lock_guard verrou(jeu.verrou);
+    jeu.processus = std::move(*processus);
+  }
+  if (const auto fenetre = fenetre_principale(application)) fenetre->minimiser();
+  return {};
+}
+
+}  // namespace lanceur

@@ -1,0 +1,21 @@
+#include "main/choix_dossier.h"
+
+#include "dossiers/contexte.h"
+#include "main/services/chemin_texte.h"
+#include "systeme/faits.h"
+
+namespace lanceur {
+
+Resultat<std::optional<std::string>> choisir_dossier(Hote& application, const std::string& titre) {
+  const auto contexte = charger_contexte_application(application.resolveur());
+  if (!contexte) return echec(contexte.error());
+  DemandeChoixDossier demande;
+  demande.titre = titre;
+  demande.proprietaire = fenetre_principale(application);
+  demande.depart = ancetre_existant(contexte->dossier_jeu.parent_path());
+  const auto choix = application.choisir_dossier(demande);
+  if (!choix) return std::optional<std::string>();
+  return std::optional<std::string>(texte_chemin(*choix));
+}
+
+}  // namespace lanceur

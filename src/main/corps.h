@@ -1,0 +1,47 @@
+// The bodies of the commands that work on the game folder. Each loads its
+// own folder context (none is kept between commands) and hands back the
+// operation's result or its error text unchanged; the three that change the
+// game folder refuse first while the game the launcher started still runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dossiers/plan_deplacement.h"
+#include "installation/etat.h"
+#include "main/hote/hote.h"
+#include "main/services/langue.h"
+#include "main/services/resultat.h"
+
+namespace lanceur {
+
+inline constexpr Paire MSG_FERMER_POUR_METTRE_A_JOUR{"Close the game to update it.",
+                                                     "Ferme le jeu pour le mettre à jour."};
+
+// The answer of a command whose operation is not part of this build yet.
+inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
+    "This command isn't available in this version yet.",
+    "Cette commande n'est pas encore disponible dans cette version."};
+
+// The running check is made only once the context is loaded, and its answer
+// spares the process scan.
+Resultat<EtatJeu> corps_etat(Hote& application);
+Resultat<Apercu> corps_apercu(Hote& application);
+
+// The installed version.
+Resultat<std::string> corps_installer(Hote& application, bool reparer);
+
+// No running check and no context beforehand: the folder change refuses on
+// its own once the game is installed.
+Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::string>& parent);
+
+Resultat<PlanDeplacement> corps_examiner_deplacement(Hote& application, const std::string& parent);
+
+// The closing sentence of the move. Never forces a copy.
+Resultat<std::string> corps_deplacer(Hote& application, const std::string& parent);
+
+// The bytes freed.
+Resultat<std::uint64_t> corps_desinstaller(Hote& application);
+
+}  // namespace lanceur

@@ -1,0 +1,218 @@
+#include "installation/client_http.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "serveur/serveur_jeu_test.h"
+#include "support/dossier_temporaire.h"
+
+namespace lanceur {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The project's test game server over an empty tree: every answer comes from
+// a fault that carries its own body.
+class ClientHttpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = ServeurJeuTest::demarrer(racine_.chemin());
+    ASSERT_TRUE(s.has_value()) << s.error();
+    serveur_ = std::move(*s);
+  }
+
+  void servir(std::string_view chemin, std::string corps, int statut = 200, Entetes entetes = {}) {
+    Panne p;
+    p.statut = statut;
+    p.corps = std::move(corps);
+    p.entetes = std::move(entetes);
+    serveur_->regler_panne(chemin, p);
+  }
+
+  static ClientHttp client(DelaisClient delais) {
+    auto c = ClientHttp::creer(delais);
+    EXPECT_TRUE(c.has_value());
+    return std::move(*c);
+  }
+
+  test::DossierTemporaire racine_;
+  std::unique_ptr<ServeurJeuTest> serveur_;
+};
+
+TEST_F(ClientHttpTest, EnteteEtCorpsSepares) {
+  Panne datee;
+  datee.corps = "bonjour";
+  datee.dates = {"Mon, 21 Dec 2026 11:00:00 GMT"};
+  serveur_->regler_panne("a", datee);
+  auto c = creer_client_rapide();
+  ASSERT_TRUE(c.has_value());
+
+  auto reponse = c->envoyer(serveur_->adresse() + "a");
+  ASSERT_TRUE(reponse.has_value()) << reponse.error();
+  EXPECT_EQ(reponse->statut(), 200);
+  EXPECT_EQ(reponse->entete("date"), "Mon, 21 Dec 2026 11:00:00 GMT");
+  EXPECT_EQ(reponse->entete("x-absent"), std::nullopt);
+  EXPECT_EQ(reponse->lire_corps(), "bonjour");
+  EXPECT_EQ(reponse->lire_corps(), echec(std::string(PHRASE_CORPS)));
+
+  // A status decided on without reading the body leaves the client usable.
+  auto absente = c->envoyer(serveur_->adresse() + "introuvable");
+  ASSERT_TRUE(absente.has_value());
+  EXPECT_EQ(absente->statut(), 404);
+  auto encore = c->envoyer(serveur_->adresse() + "a");
+  ASSERT_TRUE(encore.has_value());
+  EXPECT_EQ(encore->lire_corps(), "bonjour");
+
+  const auto journal = serveur_->journal();
+  ASSERT_EQ(journal.size(), 3u);
+  for (const RequeteRecue& r : journal) {
+    EXPECT_EQ(r.methode, "GET");
+    std::vector<std::string> agents;
+    for (const auto& [nom, valeur] : r.entetes) {
+      if (nom == "User-Agent") agents.push_back(valeur);
+    }
+    EXPECT_EQ(agents, std::vector<std::string>{"lanceur-nuvolane/0.4.0"});
+  }
+}
+
+TEST_F(ClientHttpTest, RedirectionNonSuivie) {
+  servir("r", "", 302, {{"Location", "/a"}});
+  servir("a", "ailleurs");
+  auto c = creer_client_transfert();
+  ASSERT_TRUE(c.has_value());
+  auto reponse = c->envoyer(serveur_->adresse() + "r");
+  ASSERT_TRUE(reponse.has_value());
+  EXPECT_EQ(reponse->statut(), 302);
+  EXPECT_EQ(serveur_->requetes("a"), 0u);
+}
+
+TEST_F(ClientHttpTest, AdressesInutilisables) {
+  auto c = creer_client_rapide();
+  ASSERT_TRUE(c.has_value());
+  struct Cas {
+    std::string adresse, erreur;
+  };
+  for (const Cas& cas : std::vector<Cas>{
+           {"", "builder error"},
+           {"jeu/version.json", "builder error"},
+           {"pas une adresse", "builder error"},
+           {"http://h:99999/", "builder error"},
+           {"ftp://127.0.0.1/x", "builder error for url (ftp://127.0.0.1/x)"},
+           {"file:///etc/passwd", "builder error for url (file:///etc/passwd)"},
+       }) {
+    const auto r = c->envoyer(cas.adresse);
+    ASSERT_FALSE(r.has_value()) << cas.adresse;
+    EXPECT_EQ(r.error(), cas.erreur) << cas.adresse;
+  }
+  EXPECT_EQ(serveur_->requetes_totales(), 0u);
+
+  // TLS towards a plain HTTP server fails at the handshake, as a send.
+  const std::string https = "https://127.0.0.1:" + std::to_string(serveur_->port()) + "/a";
+  const auto r = c->envoyer(https);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "error sending request for url (" + https + ")");
+}
+
+TEST_F(ClientHttpTest, PersonneALEcoute) {
+  const std::string base = serveur_->adresse();
+  serveur_->arreter();
+  auto c = client({1s, 2s, 2s});
+  const auto r = c.envoyer(base + "x y");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "error sending request for url (" + base + "x%20y)");
+}
+
+// The head has its own limit; the body gets the same length again, counted
+// from the start of its read.
+TEST_F(ClientHttpTest, DelaisDeLEntetePuisDuCorps) {
+  Panne lent;
+  lent.corps = "fin";
+  lent.delai_entete = 600ms;
+  lent.delai_corps = 600ms;
+  serveur_->regler_panne("lent", lent);
+  Panne muet;
+  muet.corps = "jamais";
+  muet.delai_entete = 10s;
+  serveur_->regler_panne("muet", muet);
+  Panne goutte;
+  goutte.corps = "jamais";
+  goutte.delai_corps = 10s;
+  serveur_->regler_panne("corps-trop-lent", goutte);
+  auto c = client({1s, 1000ms, 1000ms});
+
+  auto reponse = c.envoyer(serveur_->adresse() + "lent");
+  ASSERT_TRUE(reponse.has_value()) << reponse.error();
+  EXPECT_EQ(reponse->lire_corps(), "fin");
+
+  const auto debut = std::chrono::steady_clock::now();
+  const auto sans_tete = c.envoyer(serveur_->adresse() + "muet");
+  ASSERT_FALSE(sans_tete.has_value());
+  EXPECT_EQ(sans_tete.error(), "error sending request for url (" + serveur_->adresse() + "muet)");
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, 3s);
+
+  auto trop_lent = c.envoyer(serveur_->adresse() + "corps-trop-lent");
+  ASSERT_TRUE(trop_lent.has_value());
+  EXPECT_EQ(trop_lent->lire_corps(), echec(std::string(PHRASE_CORPS)));
+}
+
+TEST_F(ClientHttpTest, CorpsInterrompu) {
+  Panne coupe;
+  coupe.corps = std::string(10000, 'x');
+  coupe.couper_apres = 100;
+  serveur_->regler_panne("coupe", coupe);
+  auto c = client({1s, 2s, 2s});
+  auto reponse = c.envoyer(serveur_->adresse() + "coupe");
+  ASSERT_TRUE(reponse.has_value());
+  EXPECT_EQ(reponse->lire_corps(), echec(std::string(PHRASE_CORPS)));
+}
+
+// Six threads share one client: their requests run at the same time (six
+// answers held back one second each end well before six seconds), and the
+// six connections then serve every later request.
+TEST_F(ClientHttpTest, SixFilsUnClient) {
+  constexpr int FILS = 6, PAR_FIL = 10;
+  for (int i = 0; i < PAR_FIL; ++i) servir("m" + std::to_string(i), std::string(1000 + i, 'm'));
+  Panne retenue;
+  retenue.corps = "r";
+  retenue.delai_entete = 1s;
+  serveur_->regler_panne("retenue", retenue);
+  auto c = client({5s, 20s, 20s});
+  std::vector<std::string> erreurs(FILS);
+  const auto debut = std::chrono::steady_clock::now();
+  {
+    std::vector<std::jthread> fils;
+    for (int f = 0; f < FILS; ++f) {
+      fils.emplace_back([&, f] {
+        auto r = c.envoyer(serveur_->adresse() + "retenue");
+        if (!r || r->lire_corps() != "r") erreurs[f] = "retenue";
+      });
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, 4s);
+  {
+    std::vector<std::jthread> fils;
+    for (int f = 0; f < FILS; ++f) {
+      fils.emplace_back([&, f] {
+        for (int i = 0; i < PAR_FIL; ++i) {
+          auto r = c.envoyer(serveur_->adresse() + "m" + std::to_string(i));
+          if (!r) {
+            erreurs[f] = r.error();
+            return;
+          }
+          if (r->lire_corps() != std::string(1000 + i, 'm')) {
+            erreurs[f] = "corps";
+            return;
+          }
+        }
+      });
+    }
+  }
+  for (const auto& e : erreurs) EXPECT_EQ(e, "");
+  EXPECT_EQ(serveur_->requetes_totales(), static_cast<std::uint64_t>(FILS + FILS * PAR_FIL));
+  EXPECT_EQ(serveur_->connexions(), static_cast<std::uint64_t>(FILS));
+}
+
+}  // namespace
+}  // namespace lanceur
