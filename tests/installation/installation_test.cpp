@@ -437,6 +437,30 @@ TEST_F(Installation, PlaceInsuffisante) {
   EXPECT_EQ(requetes_morceaux(), 0u);
 }
 
+TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
+  const Publication p = publier(JEU_V1, "1.0");
+  // The game folder's parent is a file.
+  test::ecrire_fichier(donnees, "pas un dossier");
+  EXPECT_EQ(installer().error(), "the game folder can't be created (file or folder not found)");
+  fs::remove(donnees);
+
+  // The marker's name is taken by a folder.
+  fs::create_directories(contexte.marqueur);
+  EXPECT_TRUE(installer().error().starts_with("the game folder can't be written to ("))
+      << installer().error();
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(p.manifeste.fichiers[0].morceaux[0])), 0u);
+  fs::remove(contexte.marqueur);
+
+  // The installed copy's name is taken by a folder: every game file is in
+  // place, the cache stays, and the error is the system's own text.
+  test::ecrire_fichier(contexte.manifeste_local / "dedans", "");
+  EXPECT_EQ(installer().error(), "Is a directory (os error 21)");
+  for (const auto& [chemin, contenu] : JEU_V1)
+    EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
+  EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
+  EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
+}
+
 // Resident memory of this process, in kB, from /proc/self/status.
 std::uint64_t memoire_kb(std::string_view champ) {
   std::ifstream statut("/proc/self/status");
