@@ -44,7 +44,7 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
   if (processus) processus->attendre();
 }
 
-Resultat<void> lancer_jeu(Application& application) {
+Resultat<void> lancer_jeu(Hote& application) {
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
   const auto manifeste = lire_manifeste_local(contexte->manifeste_local);

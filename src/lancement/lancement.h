@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/services/langue.h"
 #include "main/services/resultat.h"
 
@@ -34,6 +34,6 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu);
 
 // The body of `lancer`. Every call starts a new process; the previous one is
 // left running and no longer followed.
-Resultat<void> lancer_jeu(Application& application);
+Resultat<void> lancer_jeu(Hote& application);
 
 }  // namespace lanceur

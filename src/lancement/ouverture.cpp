@@ -9,7 +9,7 @@
 
 namespace lanceur {
 
-Resultat<void> ouvrir_dossier(Application& application) {
+Resultat<void> ouvrir_dossier(Hote& application) {
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
   const auto dossier = ancetre_existant(contexte->dossier_jeu);

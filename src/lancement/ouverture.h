@@ -2,7 +2,7 @@
 // nearest existing parent, handed to "xdg-open" as one argument.
 #pragma once
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/services/langue.h"
 #include "main/services/resultat.h"
 
@@ -15,6 +15,6 @@ inline constexpr Paire MSG_DISQUE_JEU_INTROUVABLE{"the game's drive can't be fou
 
 // The body of `ouvrir_dossier`, run on the window's thread: never waits for
 // the file manager. A failed start answers the error's own text.
-Resultat<void> ouvrir_dossier(Application& application);
+Resultat<void> ouvrir_dossier(Hote& application);
 
 }  // namespace lanceur

@@ -6,10 +6,10 @@
 
 namespace lanceur {
 
-Resultat<std::optional<std::string>> choisir_dossier(Application& application, const std::string& titre) {
+Resultat<std::optional<std::string>> choisir_dossier(Hote& application, const std::string& titre) {
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
-  DemandeDossier demande;
+  DemandeChoixDossier demande;
   demande.titre = titre;
   demande.proprietaire = fenetre_principale(application);
   demande.depart = ancetre_existant(contexte->dossier_jeu.parent_path());

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
 
 // The chosen folder as text (invalid UTF-8 shown as U+FFFD), or nothing when
 // the player cancels. Fails only when the folder context can't be loaded.
-Resultat<std::optional<std::string>> choisir_dossier(Application& application, const std::string& titre);
+Resultat<std::optional<std::string>> choisir_dossier(Hote& application, const std::string& titre);
 
 }  // namespace lanceur

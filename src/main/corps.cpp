@@ -11,27 +11,19 @@
 
 namespace lanceur {
 
-Resultat<EtatJeu> corps_etat(Application& application) {
+Resultat<EtatJeu> corps_etat(Hote& application) {
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
   return calculer_etat(*contexte, verifier_jeu_lance(application));
 }
 
-Resultat<Apercu> corps_apercu(Application& application) {
+Resultat<Apercu> corps_apercu(Hote& application) {
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
   return calculer_apercu(contexte->dossier_jeu, verifier_jeu_lance(application));
 }
 
-Resultat<std::string> corps_installer(Application& application, bool reparer) {
-  if (verifier_jeu_lance(application)) return echec(choisir(MSG_FERMER_POUR_METTRE_A_JOUR));
-  const auto contexte = charger_contexte_application(application.resolveur());
-  if (!contexte) return echec(contexte.error());
-  (void)reparer;
-  return echec(choisir(MSG_COMMANDE_INDISPONIBLE));
-}
-
-Resultat<void> corps_regler_dossier(Application& application, const std::optional<std::string>& parent) {
+Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::string>& parent) {
   const auto donnees = application.resolveur().dossier_donnees_application();
   if (!donnees) return echec(donnees.error());
   std::optional<std::filesystem::path> chemin;
@@ -41,13 +33,13 @@ Resultat<void> corps_regler_dossier(Application& application, const std::optiona
   return {};
 }
 
-Resultat<PlanDeplacement> corps_examiner_deplacement(Application& application, const std::string& parent) {
+Resultat<PlanDeplacement> corps_examiner_deplacement(Hote& application, const std::string& parent) {
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
   return planifier_deplacement(*contexte, parent);
 }
 
-Resultat<std::string> corps_deplacer(Application& application, const std::string& parent) {
+Resultat<std::string> corps_deplacer(Hote& application, const std::string& parent) {
   if (verifier_jeu_lance(application)) return echec(choisir(MSG_FERMER_AVANT_DEPLACER));
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());
@@ -55,7 +47,7 @@ Resultat<std::string> corps_deplacer(Application& application, const std::string
   return deplacer_jeu(*contexte, parent, false, suivi);
 }
 
-Resultat<std::uint64_t> corps_desinstaller(Application& application) {
+Resultat<std::uint64_t> corps_desinstaller(Hote& application) {
   if (verifier_jeu_lance(application)) return echec(choisir(MSG_FERMER_AVANT_DESINSTALLER));
   const auto contexte = charger_contexte_application(application.resolveur());
   if (!contexte) return echec(contexte.error());

@@ -10,14 +10,11 @@
 
 #include "dossiers/plan_deplacement.h"
 #include "installation/etat.h"
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
-
-inline constexpr Paire MSG_FERMER_POUR_METTRE_A_JOUR{"Close the game to update it.",
-                                                     "Ferme le jeu pour le mettre à jour."};
 
 // The answer of a command whose operation is not part of this build yet.
 inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
@@ -26,22 +23,22 @@ inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
 
 // The running check is made only once the context is loaded, and its answer
 // spares the process scan.
-Resultat<EtatJeu> corps_etat(Application& application);
-Resultat<Apercu> corps_apercu(Application& application);
+Resultat<EtatJeu> corps_etat(Hote& application);
+Resultat<Apercu> corps_apercu(Hote& application);
 
-// The installed version.
-Resultat<std::string> corps_installer(Application& application, bool reparer);
+// The installed version, or the update's refusal while the launched game runs.
+Resultat<std::string> corps_installer(Hote& application, bool reparer);
 
 // No running check and no context beforehand: the folder change refuses on
 // its own once the game is installed.
-Resultat<void> corps_regler_dossier(Application& application, const std::optional<std::string>& parent);
+Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::string>& parent);
 
-Resultat<PlanDeplacement> corps_examiner_deplacement(Application& application, const std::string& parent);
+Resultat<PlanDeplacement> corps_examiner_deplacement(Hote& application, const std::string& parent);
 
 // The closing sentence of the move. Never forces a copy.
-Resultat<std::string> corps_deplacer(Application& application, const std::string& parent);
+Resultat<std::string> corps_deplacer(Hote& application, const std::string& parent);
 
 // The bytes freed.
-Resultat<std::uint64_t> corps_desinstaller(Application& application);
+Resultat<std::uint64_t> corps_desinstaller(Hote& application);
 
 }  // namespace lanceur

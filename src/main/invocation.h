@@ -6,24 +6,24 @@
 #include <memory>
 #include <string>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 
 namespace lanceur {
 
 // Answerable from any thread, once.
-class Repondeur {
+class RepondeurCommande {
  public:
-  virtual ~Repondeur() = default;
+  virtual ~RepondeurCommande() = default;
   // The command's result as compact JSON text; the page's call resolves with it.
   virtual void reussir(std::string json) = 0;
   // A finished sentence; the page's call rejects with it as a JSON string.
   virtual void echouer(std::string texte) = 0;
 };
 
-struct Invocation {
+struct AppelCommande {
   std::string nom;
   std::string arguments;  // JSON text; the page sends an object of named members
-  std::unique_ptr<Repondeur> repondeur;
+  std::unique_ptr<RepondeurCommande> repondeur;
   Poignee application;
 };
 

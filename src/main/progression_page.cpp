@@ -4,7 +4,7 @@
 
 namespace lanceur {
 
-SuiviProgression::Rappel emettre_progression(Application& application) {
+SuiviProgression::Rappel emettre_progression(Hote& application) {
   return [&application](Progression rapport) {
     try {
       application.emettre(EVENEMENT_PROGRESSION, serialiser_progression(rapport));

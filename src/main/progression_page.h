@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/services/progression.h"
 
 namespace lanceur {
@@ -14,6 +14,6 @@ inline constexpr std::string_view EVENEMENT_PROGRESSION = "progression";
 
 // `application` must outlive the sink the callback is given to (the body that
 // makes the sink holds a handle for its whole run).
-SuiviProgression::Rappel emettre_progression(Application& application);
+SuiviProgression::Rappel emettre_progression(Hote& application);
 
 }  // namespace lanceur

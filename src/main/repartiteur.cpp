@@ -34,14 +34,14 @@ Resultat<std::string> nul_ou_erreur(const Resultat<void>& issue) {
   return std::string(NUL);
 }
 
-Resultat<std::string> indisponible(Application&) { return echec(choisir(MSG_COMMANDE_INDISPONIBLE)); }
+Resultat<std::string> indisponible(Hote&) { return echec(choisir(MSG_COMMANDE_INDISPONIBLE)); }
 
-Resultat<Travail> sans_argument(Resultat<std::string> (*corps)(Application&)) { return Travail(corps); }
+Resultat<Travail> sans_argument(Resultat<std::string> (*corps)(Hote&)) { return Travail(corps); }
 
 Resultat<Travail> preparer_regler_langue(std::string_view arguments) {
   const auto anglais = lire_booleen(arguments, "regler_langue", "anglais");
   if (!anglais) return echec(anglais.error());
-  return Travail([valeur = *anglais](Application&) -> Resultat<std::string> {
+  return Travail([valeur = *anglais](Hote&) -> Resultat<std::string> {
     ANGLAIS.store(valeur, std::memory_order_relaxed);
     return std::string(NUL);
   });
@@ -50,7 +50,7 @@ Resultat<Travail> preparer_regler_langue(std::string_view arguments) {
 Resultat<Travail> preparer_installer(std::string_view arguments) {
   const auto reparer = lire_booleen(arguments, "installer", "reparer");
   if (!reparer) return echec(reparer.error());
-  return Travail([valeur = *reparer](Application& application) -> Resultat<std::string> {
+  return Travail([valeur = *reparer](Hote& application) -> Resultat<std::string> {
     const auto version = corps_installer(application, valeur);
     if (!version) return echec(version.error());
     return chaine_json(*version);
@@ -60,7 +60,7 @@ Resultat<Travail> preparer_installer(std::string_view arguments) {
 Resultat<Travail> preparer_choisir_dossier(std::string_view arguments) {
   auto titre = lire_texte(arguments, "choisir_dossier", "titre");
   if (!titre) return echec(titre.error());
-  return Travail([valeur = std::move(*titre)](Application& application) -> Resultat<std::string> {
+  return Travail([valeur = std::move(*titre)](Hote& application) -> Resultat<std::string> {
     const auto choix = choisir_dossier(application, valeur);
     if (!choix) return echec(choix.error());
     return *choix ? chaine_json(**choix) : std::string(NUL);
@@ -70,7 +70,7 @@ Resultat<Travail> preparer_choisir_dossier(std::string_view arguments) {
 Resultat<Travail> preparer_regler_dossier(std::string_view arguments) {
   auto parent = lire_texte_ou_nul(arguments, "regler_dossier", "parent");
   if (!parent) return echec(parent.error());
-  return Travail([valeur = std::move(*parent)](Application& application) {
+  return Travail([valeur = std::move(*parent)](Hote& application) {
     return nul_ou_erreur(corps_regler_dossier(application, valeur));
   });
 }
@@ -78,7 +78,7 @@ Resultat<Travail> preparer_regler_dossier(std::string_view arguments) {
 Resultat<Travail> preparer_examiner_deplacement(std::string_view arguments) {
   auto parent = lire_texte(arguments, "examiner_deplacement", "parent");
   if (!parent) return echec(parent.error());
-  return Travail([valeur = std::move(*parent)](Application& application) -> Resultat<std::string> {
+  return Travail([valeur = std::move(*parent)](Hote& application) -> Resultat<std::string> {
     const auto plan = corps_examiner_deplacement(application, valeur);
     if (!plan) return echec(plan.error());
     return ecrire_plan_deplacement(*plan);
@@ -88,41 +88,39 @@ Resultat<Travail> preparer_examiner_deplacement(std::string_view arguments) {
 Resultat<Travail> preparer_deplacer(std::string_view arguments) {
   auto parent = lire_texte(arguments, "deplacer", "parent");
   if (!parent) return echec(parent.error());
-  return Travail([valeur = std::move(*parent)](Application& application) -> Resultat<std::string> {
+  return Travail([valeur = std::move(*parent)](Hote& application) -> Resultat<std::string> {
     const auto phrase = corps_deplacer(application, valeur);
     if (!phrase) return echec(phrase.error());
     return chaine_json(*phrase);
   });
 }
 
-Resultat<std::string> travail_etat(Application& application) {
+Resultat<std::string> travail_etat(Hote& application) {
   const auto etat = corps_etat(application);
   if (!etat) return echec(etat.error());
   return serialiser_etat(*etat);
 }
 
-Resultat<std::string> travail_apercu(Application& application) {
+Resultat<std::string> travail_apercu(Hote& application) {
   const auto apercu = corps_apercu(application);
   if (!apercu) return echec(apercu.error());
   return serialiser_apercu(*apercu);
 }
 
-Resultat<std::string> travail_desinstaller(Application& application) {
+Resultat<std::string> travail_desinstaller(Hote& application) {
   const auto liberes = corps_desinstaller(application);
   if (!liberes) return echec(liberes.error());
   return std::to_string(*liberes);
 }
 
-Resultat<std::string> travail_lancer(Application& application) {
-  return nul_ou_erreur(lancer_jeu(application));
-}
+Resultat<std::string> travail_lancer(Hote& application) { return nul_ou_erreur(lancer_jeu(application)); }
 
-Resultat<std::string> travail_ouvrir_dossier(Application& application) {
+Resultat<std::string> travail_ouvrir_dossier(Hote& application) {
   return nul_ou_erreur(ouvrir_dossier(application));
 }
 
 // Runs the work; an exception that escapes it becomes the abnormal-end text.
-Resultat<std::string> proteger(std::string_view nom, Travail& travail, Application& application) {
+Resultat<std::string> proteger(std::string_view nom, Travail& travail, Hote& application) {
   try {
     return travail(application);
   } catch (const std::exception& erreur) {
@@ -142,7 +140,7 @@ Resultat<Travail> preparer_protege(const Commande& commande, std::string_view ar
   }
 }
 
-void repondre(Repondeur& repondeur, Resultat<std::string> issue) {
+void repondre(RepondeurCommande& repondeur, Resultat<std::string> issue) {
   if (issue) {
     repondeur.reussir(std::move(*issue));
   } else {
@@ -151,10 +149,10 @@ void repondre(Repondeur& repondeur, Resultat<std::string> issue) {
 }
 
 // The command task: argument, busy claim, body, release, then the answer.
-void executer_tache(const Commande& commande, Invocation invocation) {
+void executer_tache(const Commande& commande, AppelCommande invocation) {
   auto travail = preparer_protege(commande, invocation.arguments);
   if (!travail) return repondre(*invocation.repondeur, echec(std::move(travail.error())));
-  Application& application = *invocation.application;
+  Hote& application = *invocation.application;
   if (commande.gardee && application.en_cours().exchange(true)) {
     return repondre(*invocation.repondeur, echec(choisir(MSG_OCCUPE)));
   }
@@ -190,10 +188,10 @@ const Commande* trouver_commande(std::string_view nom) {
   return trouve == COMMANDES.end() ? nullptr : &*trouve;
 }
 
-bool repartir_commande(Invocation& invocation) {
+bool repartir_commande(AppelCommande& invocation) {
   const Commande* commande = trouver_commande(invocation.nom);
   if (commande == nullptr) return false;
-  Invocation prise = std::move(invocation);
+  AppelCommande prise = std::move(invocation);
   if (commande->sur_fenetre) {
     auto travail = preparer_protege(*commande, prise.arguments);
     if (!travail) {
@@ -205,7 +203,7 @@ bool repartir_commande(Invocation& invocation) {
   }
   // The invocation moves into the thread only when it starts; otherwise it
   // stays here to be answered.
-  auto partagee = std::make_shared<Invocation>(std::move(prise));
+  auto partagee = std::make_shared<AppelCommande>(std::move(prise));
   const bool lancee =
       lancer_travail([commande, partagee] { executer_tache(*commande, std::move(*partagee)); });
   if (!lancee) repondre(*partagee->repondeur, echec(choisir(MSG_AUCUN_TRAVAILLEUR)));

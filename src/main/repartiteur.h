@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "main/invocation.h"
 #include "main/services/langue.h"
 #include "main/services/resultat.h"
@@ -25,7 +25,7 @@ inline constexpr Paire MSG_AUCUN_TRAVAILLEUR{
 
 // A body bound to its argument value: runs it and writes its answer as
 // compact JSON text, or gives its error text.
-using Travail = std::move_only_function<Resultat<std::string>(Application&)>;
+using Travail = std::move_only_function<Resultat<std::string>(Hote&)>;
 
 struct Commande {
   std::string_view nom;
@@ -45,7 +45,7 @@ const Commande* trouver_commande(std::string_view nom);
 // itself. Unknown name: false, and the invocation is left untouched for the
 // shell to reject with texte_commande_introuvable. Otherwise true: the
 // invocation has been taken over and will be answered exactly once.
-bool repartir_commande(Invocation& invocation);
+bool repartir_commande(AppelCommande& invocation);
 
 // "Command {} not found".
 std::string texte_commande_introuvable(std::string_view nom);

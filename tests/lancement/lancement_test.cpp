@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "main/services/erreurs.h"
-#include "support/application_test.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
 #include "support/environnement.h"
+#include "support/hote_test.h"
 #include "support/jeu_temoin.h"
 #include "support/temoin.h"
 
@@ -19,14 +19,14 @@ namespace lanceur {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ApplicationTest;
 using test::DossierTemporaire;
+using test::HoteTest;
 using test::VariableEnvironnement;
 
 class LancementTest : public ::testing::Test {
  protected:
   LancementTest()
-      : application_(std::make_shared<ApplicationTest>(racine_ / "donnees")),
+      : application_(std::make_shared<HoteTest>(racine_ / "donnees")),
         systeme_racine_(racine_ / "Windows"),
         system_root_("SystemRoot", systeme_racine_.string()) {
     for (const auto nom : BIBLIOTHEQUES_RUNTIME)
@@ -38,7 +38,7 @@ class LancementTest : public ::testing::Test {
   }
 
   DossierTemporaire racine_;
-  std::shared_ptr<ApplicationTest> application_;
+  std::shared_ptr<HoteTest> application_;
   std::filesystem::path jeu_ = racine_ / "donnees" / "jeu";
   std::filesystem::path systeme_racine_;
   VariableEnvironnement system_root_;

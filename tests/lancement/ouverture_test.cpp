@@ -6,16 +6,16 @@
 #include <memory>
 
 #include "dossiers/contexte.h"
-#include "support/application_test.h"
 #include "support/dossier_temporaire.h"
 #include "support/environnement.h"
+#include "support/hote_test.h"
 #include "support/temoin.h"
 
 namespace lanceur {
 namespace {
 
-using test::ApplicationTest;
 using test::DossierTemporaire;
+using test::HoteTest;
 
 // A stand-in "xdg-open" first on PATH, ending at once.
 class OuvertureTest : public ::testing::Test {
@@ -57,14 +57,14 @@ TEST_F(OuvertureTest, TheGameFolderOrItsNearestExistingParentArrivesAsOneArgumen
     for (const auto& journal : test::lire_journaux(gestionnaire_))
       std::filesystem::remove(gestionnaire_.string() + "." + std::to_string(journal.pid) + ".journal");
 
-    ApplicationTest application(donnees);
+    HoteTest application(donnees);
     ASSERT_EQ(ouvrir_dossier(application), Resultat<void>());
     EXPECT_EQ(arguments_recus(), std::vector<std::string>{cas.attendu.string()});
   }
 }
 
 TEST_F(OuvertureTest, NoExistingFolderOnThePathIsTheMissingDrive) {
-  ApplicationTest application(std::filesystem::path("absent-lecteur-introuvable") / "donnees");
+  HoteTest application(std::filesystem::path("absent-lecteur-introuvable") / "donnees");
   EXPECT_EQ(ouvrir_dossier(application), echec("the game's drive can't be found"));
   ANGLAIS = false;
   EXPECT_EQ(ouvrir_dossier(application), echec("le disque du jeu est introuvable"));
@@ -74,14 +74,14 @@ TEST_F(OuvertureTest, NoExistingFolderOnThePathIsTheMissingDrive) {
 
 TEST_F(OuvertureTest, AFileManagerThatCantStartAnswersTheSystemsOwnText) {
   const test::VariableEnvironnement sans("PATH", (racine_ / "vide").string());
-  ApplicationTest application(racine_.chemin());
+  HoteTest application(racine_.chemin());
   const auto issue = ouvrir_dossier(application);
   ASSERT_FALSE(issue);
   EXPECT_TRUE(issue.error().ends_with("(os error 2)")) << issue.error();
 }
 
 TEST_F(OuvertureTest, TheContextErrorComesBackUnchanged) {
-  ApplicationTest application;
+  HoteTest application;
   const auto attendu = charger_contexte_application(application.resolveur());
   ASSERT_FALSE(attendu);
   EXPECT_EQ(ouvrir_dossier(application), echec(attendu.error()));

@@ -4,16 +4,16 @@
 
 #include <memory>
 
-#include "support/application_test.h"
 #include "support/dossier_temporaire.h"
+#include "support/hote_test.h"
 #include "support/repondeur_test.h"
 
 namespace lanceur {
 namespace {
 
-using test::ApplicationTest;
 using test::DossierTemporaire;
 using test::envoyer;
+using test::HoteTest;
 
 TEST(ChoixDossier, OpensOnTheNearestExistingFolderAboveTheGameFolderOwnedByTheWindow) {
   DossierTemporaire racine;
@@ -31,11 +31,11 @@ TEST(ChoixDossier, OpensOnTheNearestExistingFolderAboveTheGameFolderOwnedByTheWi
     SCOPED_TRACE(cas.nom);
     if (cas.creer_donnees) std::filesystem::create_directories(cas.donnees);
     if (cas.creer_jeu) std::filesystem::create_directories(cas.donnees / "jeu");
-    auto application = std::make_shared<ApplicationTest>(cas.donnees);
+    auto application = std::make_shared<HoteTest>(cas.donnees);
     EXPECT_EQ(envoyer(application, "choisir_dossier", R"({"titre":"Où mettre le jeu ?"})")->texte(),
               "ok null");
     ASSERT_EQ(application->demandes.size(), 1u);
-    const DemandeDossier& demande = application->demandes[0];
+    const DemandeChoixDossier& demande = application->demandes[0];
     EXPECT_EQ(demande.titre, "Où mettre le jeu ?");
     EXPECT_EQ(demande.depart, cas.depart);
     EXPECT_EQ(demande.proprietaire, application->principale);
@@ -43,8 +43,7 @@ TEST(ChoixDossier, OpensOnTheNearestExistingFolderAboveTheGameFolderOwnedByTheWi
 }
 
 TEST(ChoixDossier, NoExistingAncestorLeavesTheStartToTheSystemAndNoWindowMeansNoOwner) {
-  auto application =
-      std::make_shared<ApplicationTest>(std::filesystem::path("absent-nulle-part") / "donnees");
+  auto application = std::make_shared<HoteTest>(std::filesystem::path("absent-nulle-part") / "donnees");
   application->principale = nullptr;
   EXPECT_EQ(envoyer(application, "choisir_dossier", R"({"titre":"t"})")->texte(), "ok null");
   ASSERT_EQ(application->demandes.size(), 1u);
@@ -54,7 +53,7 @@ TEST(ChoixDossier, NoExistingAncestorLeavesTheStartToTheSystemAndNoWindowMeansNo
 
 TEST(ChoixDossier, TheChoiceComesBackAsTextWithInvalidBytesReplaced) {
   DossierTemporaire racine;
-  auto application = std::make_shared<ApplicationTest>(racine / "donnees");
+  auto application = std::make_shared<HoteTest>(racine / "donnees");
   application->choix_dossier = std::filesystem::path("/mnt/Jeux \"rapides\"");
   EXPECT_EQ(envoyer(application, "choisir_dossier", R"({"titre":"t"})")->texte(),
             R"(ok "/mnt/Jeux \"rapides\"")");
@@ -65,7 +64,7 @@ TEST(ChoixDossier, TheChoiceComesBackAsTextWithInvalidBytesReplaced) {
 }
 
 TEST(ChoixDossier, OnlyTheContextErrorIsAnErrorAndNoDialogOpensThen) {
-  auto application = std::make_shared<ApplicationTest>();
+  auto application = std::make_shared<HoteTest>();
   const auto attendu = charger_contexte_application(application->resolveur());
   ASSERT_FALSE(attendu);
   EXPECT_EQ(envoyer(application, "choisir_dossier", R"({"titre":"t"})")->texte(),
@@ -75,7 +74,7 @@ TEST(ChoixDossier, OnlyTheContextErrorIsAnErrorAndNoDialogOpensThen) {
 
 TEST(ChoixDossier, AnOpenDialogBlocksOnlyItsOwnCommand) {
   DossierTemporaire racine;
-  auto application = std::make_shared<ApplicationTest>(racine / "donnees");
+  auto application = std::make_shared<HoteTest>(racine / "donnees");
   application->dialogue_bloque = true;
   application->choix_dossier = racine / "choisi";
   const auto choix = envoyer(application, "choisir_dossier", R"({"titre":"t"})");

@@ -4,12 +4,12 @@
 #include <memory>
 #include <mutex>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 #include "publication/publication.h"
 #include "serveur_commun.h"
-#include "support/application_test.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
+#include "support/hote_test.h"
 #include "support/jeu_temoin.h"
 #include "support/repondeur_test.h"
 #include "support/temoin.h"
@@ -22,7 +22,7 @@ using test::envoyer;
 
 class EtatCommandeTest : public ::testing::Test {
  protected:
-  EtatCommandeTest() : application_(std::make_shared<test::ApplicationTest>(racine_ / "donnees")) {
+  EtatCommandeTest() : application_(std::make_shared<test::HoteTest>(racine_ / "donnees")) {
     auto& serveur = test::serveur_commun();
     test::ecrire_fichier(racine_ / "source" / "bin" / "Cloudmere.exe", "programme");
     OptionsPublication options;
@@ -33,7 +33,7 @@ class EtatCommandeTest : public ::testing::Test {
   ~EtatCommandeTest() override { test::finir_temoins(temoin_); }
 
   test::DossierTemporaire racine_;
-  std::shared_ptr<test::ApplicationTest> application_;
+  std::shared_ptr<test::HoteTest> application_;
   std::filesystem::path temoin_ = racine_ / "ailleurs" / "jeu-reel";
 };
 

@@ -10,26 +10,26 @@
 #include "dossiers/deplacement.h"
 #include "dossiers/effacement.h"
 #include "main/corps.h"
-#include "support/application_test.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
+#include "support/hote_test.h"
 #include "support/repondeur_test.h"
 
 namespace lanceur {
 namespace {
 
 using namespace std::chrono_literals;
-using test::ApplicationTest;
 using test::DossierTemporaire;
 using test::envoyer;
+using test::HoteTest;
 
 class RepartiteurTest : public ::testing::Test {
  protected:
-  RepartiteurTest() : application_(std::make_shared<ApplicationTest>(racine_ / "donnees")) { ANGLAIS = true; }
+  RepartiteurTest() : application_(std::make_shared<HoteTest>(racine_ / "donnees")) { ANGLAIS = true; }
   ~RepartiteurTest() override { ANGLAIS = true; }
 
   DossierTemporaire racine_;
-  std::shared_ptr<ApplicationTest> application_;
+  std::shared_ptr<HoteTest> application_;
   std::filesystem::path donnees_ = racine_ / "donnees";
 };
 
@@ -48,7 +48,7 @@ TEST_F(RepartiteurTest, ANameThatIsNotExactlyACommandIsNotFoundAndLeftToTheShell
   for (const std::string nom : {"Etat", "etat ", " etat", "examiner-deplacement", "", "ETAT", "etat\n"}) {
     SCOPED_TRACE(nom);
     auto reponse = std::make_shared<test::Reponse>();
-    Invocation invocation{nom, "{}", std::make_unique<test::RepondeurTest>(reponse), application_};
+    AppelCommande invocation{nom, "{}", std::make_unique<test::RepondeurTest>(reponse), application_};
     EXPECT_FALSE(repartir_commande(invocation));
     ASSERT_NE(invocation.repondeur, nullptr);
     EXPECT_EQ(reponse->nombre(), 0);

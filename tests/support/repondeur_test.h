@@ -49,7 +49,7 @@ class Reponse {
   std::string texte_;
 };
 
-class RepondeurTest : public Repondeur {
+class RepondeurTest : public RepondeurCommande {
  public:
   explicit RepondeurTest(std::shared_ptr<Reponse> reponse) : reponse_(std::move(reponse)) {}
   void reussir(std::string json) override { reponse_->remplir(true, std::move(json)); }
@@ -64,7 +64,7 @@ class RepondeurTest : public Repondeur {
 inline std::shared_ptr<Reponse> envoyer(const Poignee& application, std::string nom,
                                         std::string arguments = "{}") {
   auto reponse = std::make_shared<Reponse>();
-  Invocation invocation{nom, std::move(arguments), std::make_unique<RepondeurTest>(reponse), application};
+  AppelCommande invocation{nom, std::move(arguments), std::make_unique<RepondeurTest>(reponse), application};
   if (!repartir_commande(invocation)) invocation.repondeur->echouer(texte_commande_introuvable(nom));
   return reponse;
 }

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/application/application.h"
+#include "main/hote/hote.h"
 
 namespace lanceur::test {
 
@@ -45,7 +45,7 @@ class ResolveurTest : public ResolveurChemins {
   std::optional<std::string> panne_;
 };
 
-class FenetreTest : public Fenetre {
+class FenetreTest : public FenetreHote {
  public:
   bool minimiser() override {
     ++minimisations;
@@ -54,11 +54,11 @@ class FenetreTest : public Fenetre {
   std::atomic<int> minimisations{0};
 };
 
-class ApplicationTest : public Application {
+class HoteTest : public Hote {
  public:
   using Horloge = std::chrono::steady_clock;
 
-  explicit ApplicationTest(std::optional<std::filesystem::path> donnees = std::nullopt) {
+  explicit HoteTest(std::optional<std::filesystem::path> donnees = std::nullopt) {
     if (donnees) resolveur_.regler(*donnees);
   }
 
@@ -73,14 +73,14 @@ class ApplicationTest : public Application {
     return true;
   }
 
-  std::shared_ptr<Fenetre> fenetre(std::string_view etiquette) override {
+  std::shared_ptr<FenetreHote> fenetre(std::string_view etiquette) override {
     if (etiquette != "main") return nullptr;
     return principale;
   }
 
   // Records the request, then waits until `liberer_dialogue` when the test
   // asked for a blocking dialog, and gives `choix_dossier`.
-  std::optional<std::filesystem::path> choisir_dossier(const DemandeDossier& demande) override {
+  std::optional<std::filesystem::path> choisir_dossier(const DemandeChoixDossier& demande) override {
     std::unique_lock verrou(verrou_);
     demandes.push_back(demande);
     changement_.notify_all();
@@ -117,7 +117,7 @@ class ApplicationTest : public Application {
   std::shared_ptr<FenetreTest> principale = std::make_shared<FenetreTest>();
   std::mutex verrou_;
   std::vector<std::pair<std::string, std::string>> evenements;
-  std::vector<DemandeDossier> demandes;
+  std::vector<DemandeChoixDossier> demandes;
   std::optional<std::filesystem::path> choix_dossier;
   bool dialogue_bloque = false;
   std::vector<std::pair<int, Horloge::time_point>> sorties;

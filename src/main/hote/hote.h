@@ -1,8 +1,8 @@
-// What the commands need of the running window application, and nothing of
-// how the window is made: the two shared states, the data-folder resolver,
-// events to the page, the windows, the folder picker and the exit request.
-// The window shell's adapter implements it; tests give their own. Every
-// member may be called from any thread.
+// The host as the commands see it: what they need of the running window
+// application, and nothing of how the window is made: the two shared states,
+// the data-folder resolver, events to the page, the windows, the folder
+// picker and the exit request. An adapter over the window shell implements
+// it; tests give their own. Every member may be called from any thread.
 #pragma once
 
 #include <atomic>
@@ -18,6 +18,11 @@
 
 namespace lanceur {
 
+// The busy flag of the five long operations, registered clear at start.
+struct EnCours {
+  std::atomic<bool> drapeau{false};
+};
+
 // The game process that `lancer` started last, under one lock. Held only for
 // a zero-time check or for the swap of the record, never across a start or a
 // wait. Never emptied once it holds a process.
@@ -27,23 +32,23 @@ struct JeuLance {
 };
 
 // One window of the application.
-class Fenetre {
+class FenetreHote {
  public:
-  virtual ~Fenetre() = default;
+  virtual ~FenetreHote() = default;
   // Hands a minimise request to the event loop; false when it can't be made.
   virtual bool minimiser() = 0;
 };
 
 // What the folder picker is asked to show.
-struct DemandeDossier {
+struct DemandeChoixDossier {
   std::string titre;
-  std::shared_ptr<Fenetre> proprietaire;        // none: a dialog with no owner
+  std::shared_ptr<FenetreHote> proprietaire;    // none: a dialog with no owner
   std::optional<std::filesystem::path> depart;  // none: where the system chooses
 };
 
-class Application {
+class Hote {
  public:
-  virtual ~Application() = default;
+  virtual ~Hote() = default;
 
   // The busy flag of the long operations (clear at start).
   virtual std::atomic<bool>& en_cours() = 0;
@@ -55,11 +60,11 @@ class Application {
   virtual bool emettre(std::string_view evenement, const std::string& charge) = 0;
 
   // The web-view window labelled `etiquette`, when it exists and is one.
-  virtual std::shared_ptr<Fenetre> fenetre(std::string_view etiquette) = 0;
+  virtual std::shared_ptr<FenetreHote> fenetre(std::string_view etiquette) = 0;
 
   // Shows the native folder picker and blocks the caller (never the event
   // loop) until the player closes it: the chosen local folder, or nothing.
-  virtual std::optional<std::filesystem::path> choisir_dossier(const DemandeDossier& demande) = 0;
+  virtual std::optional<std::filesystem::path> choisir_dossier(const DemandeChoixDossier& demande) = 0;
 
   // Asks the event loop to end the application with `code`; false once the
   // loop has already ended.
@@ -70,13 +75,13 @@ class Application {
 
 // The application handle: copies may go to any thread and keep the
 // application alive while they run.
-using Poignee = std::shared_ptr<Application>;
+using Poignee = std::shared_ptr<Hote>;
 
 // The launcher window, found by its label "main", or nothing.
-std::shared_ptr<Fenetre> fenetre_principale(Application& application);
+std::shared_ptr<FenetreHote> fenetre_principale(Hote& application);
 
 // Whether the game process held in JeuLance still runs. False when there is
 // none, when it has ended or when the system can't tell; the record stays.
-bool verifier_jeu_lance(Application& application);
+bool verifier_jeu_lance(Hote& application);
 
 }  // namespace lanceur

@@ -1,0 +1,98 @@
+#include "installation/assemblage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "installation/decodage_zstd.h"
+#include "installation/installation.h"
+#include "systeme/fichiers.h"
+
+namespace lanceur {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) const {
+  const auto trouve = index_.find(morceau.h);
+  if (trouve == index_.end()) return std::nullopt;
+  const MorceauLocal& local = trouve->second;
+  // The size first, so that a manifest's absurd length never becomes an
+  // allocation.
+  std::error_code ec;
+  const std::uintmax_t taille = fs::file_size(local.fichier, ec);
+  if (ec || local.decalage > taille || local.longueur > taille - local.decalage) return std::nullopt;
+
+  std::ifstream fichier(local.fichier, std::ios::binary);
+  if (!fichier) return std::nullopt;
+  fichier.seekg(static_cast<std::streamoff>(local.decalage));
+  std::string octets(local.longueur, '\0');
+  fichier.read(octets.data(), static_cast<std::streamsize>(octets.size()));
+  if (!fichier || static_cast<std::uint64_t>(fichier.gcount()) != local.longueur) return std::nullopt;
+  if (calculer_empreinte(octets) != morceau.h) return std::nullopt;
+  return octets;
+}
+
+std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau) const {
+  const fs::path chemin = chemin_morceau_cache(cache_, morceau);
+  const auto compresse = lire_fichier_entier(chemin);
+  if (!compresse) return std::nullopt;  // unreadable: left in place
+  auto decode = decoder_zstd(*compresse, morceau.t);
+  if (decode && calculer_empreinte(*decode) == morceau.h) return std::move(*decode);
+  std::error_code ignore;
+  fs::remove(chemin, ignore);
+  return std::nullopt;
+}
+
+Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
+  if (auto octets = depuis_index(morceau)) return std::move(*octets);
+  for (int tour = 0; tour < TOURS_LECTURE_MORCEAU; ++tour) {
+    if (tour > 0) {
+      std::error_code ec;
+      fs::create_directories(cache_, ec);
+      if (ec) return echec(message_erreur_io(ec));
+      if (auto r = telecharger_morceau(client_, morceau, cache_, attente_); !r)
+        return echec(std::move(r.error()));
+    }
+    if (auto octets = depuis_cache(morceau)) return std::move(*octets);
+  }
+  return echec(choisir(MSG_MORCEAU_INTROUVABLE));
+}
+
+std::expected<FichierReconstruit, std::error_code> FichierReconstruit::creer(const fs::path& chemin) {
+  auto fichier = FichierEcriture::creer(chemin);
+  if (!fichier) return std::unexpected(fichier.error());
+  return FichierReconstruit(std::move(*fichier));
+}
+
+FichierReconstruit::FichierReconstruit(FichierEcriture fichier)
+    : fichier_(std::move(fichier)), tampon_(TAILLE_BLOC) {}
+
+std::error_code FichierReconstruit::vider() {
+  if (rempli_ == 0) return {};
+  const std::error_code ec = fichier_.ecrire(std::span<const std::byte>(tampon_.data(), rempli_));
+  rempli_ = 0;
+  return ec;
+}
+
+std::error_code FichierReconstruit::ajouter(std::string_view octets) {
+  calcul_.ajouter(octets);
+  while (!octets.empty()) {
+    const std::size_t n = std::min(octets.size(), tampon_.size() - rempli_);
+    std::memcpy(tampon_.data() + rempli_, octets.data(), n);
+    rempli_ += n;
+    octets.remove_prefix(n);
+    if (rempli_ == tampon_.size())
+      if (const std::error_code ec = vider()) return ec;
+  }
+  return {};
+}
+
+std::error_code FichierReconstruit::terminer() {
+  const std::error_code ec = vider();
+  const std::error_code fermeture = fichier_.fermer();
+  return ec ? ec : fermeture;
+}
+
+std::string FichierReconstruit::empreinte() { return hexa_sha256(calcul_.terminer()); }
+
+}  // namespace lanceur

@@ -1,0 +1,247 @@
+#include "installation/installation.h"
+
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "dossiers/genre.h"
+#include "installation/assemblage.h"
+#include "installation/chemin_jeu.h"
+#include "installation/ecriture_manifeste.h"
+#include "installation/lecture_manifeste.h"
+#include "installation/planification.h"
+#include "installation/protocole.h"
+#include "main/services/chemin_texte.h"
+#include "main/services/erreurs.h"
+#include "main/services/taille.h"
+#include "systeme/faits.h"
+#include "systeme/fichiers.h"
+#include "systeme/identite.h"
+
+namespace lanceur {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Identites = std::unordered_set<IdentiteFichier, HachageIdentite>;
+
+std::uint64_t somme_t(const Fichier& f) {
+  std::uint64_t s = 0;
+  for (const Morceau& m : f.morceaux) s += m.t;
+  return s;
+}
+
+// Everything about the rebuild that must be undone when it fails: the
+// ".nouveau" files written in this run.
+class Reconstruction {
+ public:
+  Reconstruction(const fs::path& dossier_jeu, const SourceMorceaux& source, SuiviProgression& suivi,
+                 std::uint64_t total)
+      : dossier_jeu_(dossier_jeu), source_(source), suivi_(suivi), total_(total) {}
+
+  ~Reconstruction() {
+    if (reussie_) return;
+    for (const fs::path& t : temporaires_) {
+      std::error_code ignore;
+      fs::remove(t, ignore);
+    }
+  }
+
+  Resultat<void> reconstruire(const Fichier& fichier);
+  std::vector<FichierAssemble> terminer() {
+    reussie_ = true;
+    return std::move(assembles_);
+  }
+
+ private:
+  void avancer(std::uint64_t t) {
+    fait_ += t;
+    signaler_progression(suivi_, "assemblage", fait_, total_, false);
+  }
+
+  const fs::path& dossier_jeu_;
+  const SourceMorceaux& source_;
+  SuiviProgression& suivi_;
+  std::uint64_t total_;
+  std::uint64_t fait_ = 0;
+  bool reussie_ = false;
+  std::vector<fs::path> temporaires_;
+  std::vector<FichierAssemble> assembles_;
+  // A manifest may list one path twice, or two texts that name one file.
+  // Both would share one "<file>.nouveau", and the second swap would delete
+  // the file the first has just put in place; the first entry is the one
+  // rebuilt.
+  std::unordered_set<std::string> cles_;
+  Identites identites_temporaires_;
+};
+
+Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
+  auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
+  if (!chemin) return echec(std::move(chemin.error()));
+  const fs::path temporaire = chemin->parent_path() / (chemin->filename().string() + ".nouveau");
+  const auto deja = identite_fichier(temporaire);
+  if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
+    avancer(somme_t(fichier));
+    return {};
+  }
+
+  std::error_code ec;
+  fs::create_directories(chemin->parent_path(), ec);
+  if (ec) return echec(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
+  auto sortie = FichierReconstruit::creer(temporaire);
+  if (!sortie)
+    return echec(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
+  temporaires_.push_back(temporaire);
+  if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
+
+  for (const Morceau& morceau : fichier.morceaux) {
+    auto octets = source_.obtenir(morceau);
+    if (!octets) return echec(std::move(octets.error()));
+    if (const std::error_code e = sortie->ajouter(*octets)) return echec(message_ecriture_impossible(e));
+    avancer(morceau.t);
+  }
+  if (const std::error_code e = sortie->terminer()) return echec(message_ecriture_impossible(e));
+  if (sortie->empreinte() != fichier.sha256) return echec(choisir(MSG_FICHIER_ABIME, fichier.chemin));
+  assembles_.push_back({fichier.chemin, temporaire});
+  return {};
+}
+
+Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAssemble>& assembles) {
+  for (const FichierAssemble& a : assembles) {
+    auto chemin = joindre_chemin(dossier_jeu, a.chemin);
+    if (!chemin) return echec(std::move(chemin.error()));
+    std::error_code ec;
+    const fs::file_status etat = fs::status(*chemin, ec);
+    if (fs::exists(etat)) {
+      // Deleted as a file: a folder in the way can't be.
+      if (fs::is_directory(etat)) return echec(message_fichier_bloque());
+      fs::remove(*chemin, ec);
+      if (ec) return echec(message_fichier_bloque());
+    }
+    fs::rename(a.temporaire, *chemin, ec);
+    if (ec) return echec(message_remplacement_impossible(ec));
+  }
+  return {};
+}
+
+// Deletes the files of the old manifest that the new one no longer lists.
+// Paths are compared as texts first; a file that is still one of the new
+// manifest's files under another text (letter case on a volume that ignores
+// it, a linked folder) is recognised by its identity and kept.
+void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manifeste& nouveau) {
+  std::unordered_set<std::string_view> chemins;
+  std::unordered_set<std::string> cles;
+  Identites identites;
+  for (const Fichier& f : nouveau.fichiers) {
+    chemins.insert(f.chemin);
+    const auto chemin = joindre_chemin(dossier_jeu, f.chemin);
+    if (!chemin) continue;
+    cles.insert(cle_chemin(*chemin));
+    if (const auto identite = identite_fichier(*chemin)) identites.insert(*identite);
+  }
+  for (const Fichier& f : ancien.fichiers) {
+    if (chemins.contains(f.chemin)) continue;
+    const auto chemin = joindre_chemin(dossier_jeu, f.chemin);
+    if (!chemin || cles.contains(cle_chemin(*chemin))) continue;
+    std::error_code ec;
+    const fs::file_status propre = fs::symlink_status(*chemin, ec);
+    if (ec || !fs::exists(propre) || fs::is_directory(propre)) continue;  // folders are never deleted
+    if (const auto identite = identite_fichier(*chemin); identite && identites.contains(*identite)) continue;
+    fs::remove(*chemin, ec);
+  }
+}
+
+}  // namespace
+
+std::string message_fichier_bloque() {
+  return choisir(Paire{"a game file is locked: close the game and try again",
+                       "un fichier du jeu est bloqué : ferme le jeu puis réessaie"});
+}
+
+std::string message_remplacement_impossible(const std::error_code& erreur) {
+  return choisir(Paire{"can't replace the file ({})", "remplacement impossible ({})"},
+                 decrire_erreur_fichier(erreur));
+}
+
+std::string message_erreur_io(const std::error_code& erreur) { return texte_erreur(erreur); }
+
+Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgression& suivi, bool reparer,
+                                    const Attente& attente) {
+  const fs::path& dossier = contexte.dossier_jeu;
+  const auto dossier_etranger = [&] {
+    return classer_dossier(dossier) == GenreDossier::Autre && !contexte.dossier_defaut;
+  };
+  std::error_code ec;
+
+  // Checks.
+  if (fs::is_directory(dossier, ec) && jeu_en_marche(dossier)) return echec(choisir(MSG_FERMER_LE_JEU));
+  if (dossier_etranger()) return echec(choisir(MSG_DOSSIER_DEJA_OCCUPE, texte_chemin(dossier)));
+  auto client = creer_client_transfert();
+  if (!client) return echec(std::move(client.error()));
+  signaler_progression(suivi, "preparation", 0, 0, true);
+  auto serveur = lire_manifeste_serveur(*client);
+  if (!serveur) return echec(std::move(serveur.error()));
+  const std::optional<Manifeste> local = lire_manifeste_local(contexte.manifeste_local);
+  if (reparer) signaler_progression(suivi, "verification", 0, 0, true);
+
+  // Planning.
+  auto a_ecrire = lister_fichiers_a_ecrire(dossier, local, serveur->fichiers, reparer);
+  if (!a_ecrire) return echec(std::move(a_ecrire.error()));
+  const IndexMorceaux index = indexer_morceaux_locaux(dossier, local, *serveur);
+  std::vector<Morceau> a_telecharger =
+      lister_morceaux_a_telecharger(*a_ecrire, index, contexte.dossier_telechargement);
+  const std::uint64_t besoin = calculer_besoin(*a_ecrire, a_telecharger);
+  if (const auto libre = espace_libre(dossier); libre && besoin > *libre)
+    return echec(choisir(MSG_PLACE_MANQUANTE, formater_taille(besoin), formater_taille(*libre)));
+
+  // Preparing the folder.
+  if (dossier_etranger()) return echec(choisir(MSG_DOSSIER_DEJA_OCCUPE, texte_chemin(dossier)));
+  if (classer_dossier(dossier) == GenreDossier::CopieEnCours) {
+    fs::remove_all(dossier, ec);
+    if (ec) return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(ec)));
+  }
+  fs::create_directories(dossier, ec);
+  if (ec) return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(ec)));
+  if (!fs::is_regular_file(contexte.marqueur, ec)) {
+    if (const std::error_code e = ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR))
+      return echec(choisir(MSG_ECRITURE_DOSSIER_JEU, decrire_erreur_fichier(e)));
+  }
+
+  // Download.
+  if (auto r = telecharger_morceaux(*client, std::move(a_telecharger), contexte.dossier_telechargement, suivi,
+                                    attente);
+      !r)
+    return echec(std::move(r.error()));
+
+  // Rebuild.
+  std::uint64_t total = 0;
+  for (const Fichier& f : *a_ecrire) total += f.taille;
+  std::vector<FichierAssemble> assembles;
+  {
+    const SourceMorceaux source(index, contexte.dossier_telechargement, *client, attente);
+    Reconstruction reconstruction(dossier, source, suivi, total);
+    for (const Fichier& f : *a_ecrire)
+      if (auto r = reconstruction.reconstruire(f); !r) return echec(std::move(r.error()));
+    assembles = reconstruction.terminer();
+  }
+
+  // Swap.
+  signaler_progression(suivi, "finition", total, total, true);
+  if (auto r = echanger(dossier, assembles); !r) return echec(std::move(r.error()));
+
+  // Clean-up and the installed copy.
+  if (local) nettoyer(dossier, *local, *serveur);
+  const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
+  if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
+    return echec(message_erreur_io(e));
+  fs::rename(copie_nouvelle, contexte.manifeste_local, ec);
+  if (ec) return echec(message_erreur_io(ec));
+  fs::remove_all(contexte.dossier_telechargement, ec);
+  signaler_progression(suivi, "fini", total, total, true);
+  return std::move(serveur->version);
+}
+
+}  // namespace lanceur

@@ -1,0 +1,69 @@
+// Installing, updating and repairing the game in the folder of a context:
+// checks, planning and the free-space check, the folder made ready, the
+// download phase, every file to write rebuilt beside the old one as
+// "<file>.nouveau" and checked against its SHA-256, the swap, the removal of
+// the files the new manifest no longer lists, the installed-manifest copy and
+// the removal of the piece cache. Returns the installed manifest's version.
+//
+// Each rebuilt file is written once through a TAILLE_BLOC buffer and hashed
+// while written; one piece at a time is held in memory by the rebuild (and
+// by each download worker), so memory does not grow with the game's size.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "dossiers/contexte.h"
+#include "installation/telechargement.h"
+#include "main/services/langue.h"
+#include "main/services/progression.h"
+#include "main/services/resultat.h"
+
+namespace lanceur {
+
+// The most reads of a piece's cached copy during the rebuild, with one
+// download between the two.
+inline constexpr int TOURS_LECTURE_MORCEAU = 2;
+
+// A rebuilt file waiting for the swap.
+struct FichierAssemble {
+  std::string chemin;                // the manifest path
+  std::filesystem::path temporaire;  // its "<file>.nouveau"
+};
+
+// Also the refusal of the install command while the launched game runs.
+inline constexpr Paire MSG_FERMER_LE_JEU{"Close the game to update it.",
+                                         "Ferme le jeu pour le mettre à jour."};
+inline constexpr Paire MSG_DOSSIER_DEJA_OCCUPE{
+    "the \u201c{}\u201d folder already has other files in it. Choose another folder for the game",
+    "le dossier « {} » contient déjà d'autres fichiers. Choisis un autre dossier pour le jeu"};
+inline constexpr Paire MSG_PLACE_MANQUANTE{"Not enough space on this drive: {} needed, {} left.",
+                                           "pas assez de place sur le disque : il faut {}, il reste {}"};
+inline constexpr Paire MSG_ANCIENNE_COPIE{"an old copy can't be deleted ({})",
+                                          "ancienne copie impossible à effacer ({})"};
+inline constexpr Paire MSG_CREATION_DOSSIER_JEU{"the game folder can't be created ({})",
+                                                "le dossier du jeu ne peut pas être créé ({})"};
+inline constexpr Paire MSG_ECRITURE_DOSSIER_JEU{"the game folder can't be written to ({})",
+                                                "le dossier du jeu n'accepte pas d'écriture ({})"};
+inline constexpr Paire MSG_DOSSIER_IMPOSSIBLE{"folder failed ({})", "dossier impossible ({})"};
+inline constexpr Paire MSG_ECRITURE_CHEMIN{"can't write {} ({})", "écriture impossible : {} ({})"};
+inline constexpr Paire MSG_MORCEAU_INTROUVABLE{"a piece of the game can't be found",
+                                               "un morceau du jeu reste introuvable"};
+inline constexpr Paire MSG_FICHIER_ABIME{"file damaged after assembly: {}",
+                                         "fichier abîmé après assemblage : {}"};
+
+// "a game file is locked: close the game and try again"; the error itself is
+// not shown.
+std::string message_fichier_bloque();
+// "can't replace the file ({})" with the short text of the file error.
+std::string message_remplacement_impossible(const std::error_code& erreur);
+// The error's own text, unworded.
+std::string message_erreur_io(const std::error_code& erreur);
+
+// `attente` is how download workers pause between attempts (2, 4, 6 s).
+Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgression& suivi, bool reparer,
+                                    const Attente& attente = attendre_vraiment);
+
+}  // namespace lanceur

@@ -1,0 +1,440 @@
+#include "installation/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dossiers/marge_espace.h"
+#include "installation/ecriture_manifeste.h"
+#include "jeu_publie.h"
+#include "main/services/empreinte.h"
+#include "main/services/taille.h"
+#include "publication/ecriture_version.h"
+#include "support/dossier_temporaire.h"
+#include "systeme/identite.h"
+#include "systeme/processus.h"
+
+namespace lanceur {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Contenus = std::map<std::string, std::string>;
+
+std::vector<std::string> fichiers_nouveau(const fs::path& dossier) {
+  std::vector<std::string> r;
+  for (const auto& e : fs::recursive_directory_iterator(dossier))
+    if (e.path().extension() == ".nouveau") r.push_back(e.path().lexically_relative(dossier).string());
+  return r;
+}
+
+class Installation : public ::testing::Test {
+ protected:
+  void SetUp() override { serveur = &test::serveur_propre(); }
+
+  Publication publier(const Contenus& fichiers, const std::string& version) {
+    contenus = fichiers;
+    Publication p = test::publier_jeu(tmp / "source", fichiers, version);
+    serveur->remettre_compteurs();
+    return p;
+  }
+
+  Resultat<std::string> installer(bool reparer = false) {
+    rapports.clear();
+    SuiviProgression suivi([this](Progression p) { rapports.push_back(std::move(p)); });
+    return installer_jeu(contexte, suivi, reparer, [this](std::chrono::seconds s) { pauses.push_back(s); });
+  }
+
+  // The game folder holds exactly the published files, the marker and the
+  // installed copy of `p`'s manifest, and no piece cache.
+  void verifier_installe(const Publication& p) {
+    for (const auto& [chemin, contenu] : contenus)
+      EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
+    std::set<std::string> attendus{"lanceur-nuvolane.txt", "lanceur-version.json"};
+    for (const auto& [chemin, contenu] : contenus) attendus.insert(chemin);
+    std::set<std::string> presents;
+    for (const auto& e : fs::recursive_directory_iterator(jeu))
+      if (!e.is_directory()) presents.insert(e.path().lexically_relative(jeu).string());
+    EXPECT_EQ(presents, attendus);
+    EXPECT_EQ(test::lire_fichier(contexte.manifeste_local), serialiser_manifeste(p.manifeste));
+    EXPECT_EQ(test::lire_fichier(contexte.marqueur), TEXTE_MARQUEUR);
+    EXPECT_FALSE(fs::exists(contexte.dossier_telechargement));
+  }
+
+  std::uint64_t requetes_morceaux() const {
+    std::uint64_t n = 0;
+    for (const RequeteRecue& r : serveur->journal()) n += r.chemin.starts_with("morceaux/");
+    return n;
+  }
+
+  std::vector<std::string> etapes() const {
+    std::vector<std::string> r;
+    for (const Progression& p : rapports)
+      if (r.empty() || r.back() != p.etape) r.push_back(p.etape);
+    return r;
+  }
+
+  test::DossierTemporaire tmp;
+  fs::path donnees = tmp / "donnees";
+  fs::path jeu = donnees / "jeu";
+  ContexteDossiers contexte = construire_contexte(donnees, jeu, true);
+  ServeurJeuTest* serveur = nullptr;
+  Contenus contenus;
+  std::vector<Progression> rapports;
+  std::vector<std::chrono::seconds> pauses;
+};
+
+const Contenus JEU_V1{{"Jeu.exe", test::octets(9000, 1)},
+                      {"data/b.pak", test::octets(7000, 2)},
+                      {"data/c.pak", test::octets(5000, 3)},
+                      {"docs/lisez-moi.txt", std::string(3000, 'L')},
+                      {"vide.txt", ""}};
+
+TEST_F(Installation, PremiereInstallation) {
+  const Publication p = publier(JEU_V1, "1.0");
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, "1.0");
+  verifier_installe(p);
+
+  std::uint64_t total = 0, z = 0;
+  std::set<std::string> uniques;
+  for (const Fichier& f : p.manifeste.fichiers) {
+    total += f.taille;
+    for (const Morceau& m : f.morceaux)
+      if (uniques.insert(m.h).second) z += m.z;
+  }
+  EXPECT_EQ(requetes_morceaux(), uniques.size());
+  // "assemblage" reports are all unforced: the throttle may drop every one.
+  std::vector<std::string> vues = etapes();
+  std::erase(vues, "assemblage");
+  EXPECT_EQ(vues, (std::vector<std::string>{"preparation", "telechargement", "finition", "fini"}));
+  std::uint64_t precedent = 0;
+  for (const Progression& r : rapports) {
+    if (r.etape != "assemblage") continue;
+    EXPECT_EQ(r.total, total);
+    EXPECT_GT(r.fait, precedent);
+    precedent = r.fait;
+  }
+  EXPECT_EQ(rapports.front(), (Progression{"preparation", 0, 0}));
+  EXPECT_EQ(rapports[1], (Progression{"telechargement", 0, z}));
+  const auto fin_telechargement =
+      std::find(rapports.begin(), rapports.end(), Progression{"telechargement", z, z});
+  EXPECT_NE(fin_telechargement, rapports.end());
+  EXPECT_EQ(rapports[rapports.size() - 2], (Progression{"finition", total, total}));
+  EXPECT_EQ(rapports.back(), (Progression{"fini", total, total}));
+  EXPECT_TRUE(pauses.empty());
+}
+
+TEST_F(Installation, MiseAJourNeTelechargeQueLesMorceauxAbsents) {
+  const Publication p1 = publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+
+  Contenus v2 = JEU_V1;
+  v2["Jeu.exe"].replace(4000, 50, test::octets(50, 7));                // changed in place
+  v2["data/b.pak"].insert(3500, test::octets(700, 8));                 // bytes inserted
+  v2.erase("data/c.pak");                                              // dropped
+  v2["data/e.pak"] = test::octets(2000, 9) + JEU_V1.at("data/c.pak");  // added, half of it known
+  const Publication p2 = publier(v2, "2.0");
+
+  // What must come from the server: the new pieces found in no intact file.
+  std::set<std::string> locaux, attendus;
+  for (const Fichier& f : p1.manifeste.fichiers)
+    for (const Morceau& m : f.morceaux) locaux.insert(m.h);
+  for (const Fichier& f : p2.manifeste.fichiers)
+    for (const Morceau& m : f.morceaux)
+      if (!locaux.contains(m.h)) attendus.insert(m.h);
+  ASSERT_FALSE(attendus.empty());
+
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, "2.0");
+  verifier_installe(p2);
+  EXPECT_FALSE(fs::exists(jeu / "data/c.pak"));
+  EXPECT_EQ(requetes_morceaux(), attendus.size());
+  for (const Fichier& f : p2.manifeste.fichiers)
+    for (const Morceau& m : f.morceaux)
+      EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), attendus.contains(m.h) ? 1u : 0u) << f.chemin;
+}
+
+TEST_F(Installation, ReparationTrouveLOctetChange) {
+  const Publication p = publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  std::string abime = JEU_V1.at("data/b.pak");
+  abime[5000] ^= 0x01;
+  test::ecrire_fichier(jeu / "data/b.pak", abime);
+  std::map<std::string, IdentiteFichier> avant;
+  for (const auto& [chemin, contenu] : JEU_V1) avant[chemin] = *identite_fichier(jeu / chemin);
+
+  // Normal mode trusts the installed copy: nothing rebuilt, nothing fetched.
+  serveur->remettre_compteurs();
+  ASSERT_TRUE(installer().has_value());
+  EXPECT_TRUE(test::lire_fichier(jeu / "data/b.pak") == abime);
+  EXPECT_EQ(requetes_morceaux(), 0u);
+
+  ASSERT_TRUE(installer(true).has_value());
+  verifier_installe(p);
+  EXPECT_EQ(rapports[0], (Progression{"preparation", 0, 0}));
+  EXPECT_EQ(rapports[1], (Progression{"verification", 0, 0}));
+  const std::uint64_t taille = JEU_V1.at("data/b.pak").size();
+  EXPECT_EQ(rapports.back(), (Progression{"fini", taille, taille}));
+  for (const auto& [chemin, identite] : avant)
+    EXPECT_EQ(*identite_fichier(jeu / chemin) == identite, chemin != "data/b.pak") << chemin;
+  // Only the damaged piece was fetched, during the rebuild.
+  EXPECT_EQ(requetes_morceaux(), 1u);
+}
+
+TEST_F(Installation, JeuAJour) {
+  const Publication p = publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  // An installed copy with an extra key still counts, and is rewritten.
+  std::string copie = serialiser_manifeste(p.manifeste);
+  copie.insert(1, "\"ancien\":[1,2],");
+  test::ecrire_fichier(contexte.manifeste_local, copie);
+  serveur->remettre_compteurs();
+
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(*r, "1.0");
+  EXPECT_EQ(rapports, (std::vector<Progression>{{"preparation", 0, 0},
+                                                {"telechargement", 0, 0},
+                                                {"telechargement", 0, 0},
+                                                {"finition", 0, 0},
+                                                {"fini", 0, 0}}));
+  EXPECT_EQ(requetes_morceaux(), 0u);
+  EXPECT_EQ(serveur->requetes_totales(), 2u);  // version.json and the manifest
+  verifier_installe(p);
+}
+
+TEST_F(Installation, VersionDuManifesteEtNonDeVersionJson) {
+  const Publication p = publier({{"Jeu.exe", "x"}}, "3.0");
+  VersionServeur v = p.version;
+  v.version = "autre";
+  serveur->regler_panne("version.json", test::panne_reponse(200, ecrire_version_serveur(v)));
+  EXPECT_EQ(installer(), "3.0");
+}
+
+// The one install test that waits for real: a piece answered 404 four times.
+TEST_F(Installation, MorceauIntrouvableSurLeServeur) {
+  const Publication p = publier(JEU_V1, "1.0");
+  const Morceau& m = p.manifeste.fichiers[1].morceaux[0];
+  serveur->regler_panne(test::chemin_requete(m), test::panne_reponse(404));
+  SuiviProgression suivi([](Progression) {});
+  const auto debut = std::chrono::steady_clock::now();
+  const auto r = installer_jeu(contexte, suivi, false);
+  const auto duree = std::chrono::steady_clock::now() - debut;
+  EXPECT_EQ(r.error(), "download failed: the server answers 404 Not Found");
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 4u);
+  EXPECT_GE(duree, 12s);
+  EXPECT_LT(duree, 15s);
+  // Folder and marker stay, with the pieces fetched so far; no game file.
+  EXPECT_TRUE(fs::is_regular_file(contexte.marqueur));
+  EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
+  EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
+  EXPECT_FALSE(fs::exists(contexte.manifeste_local));
+}
+
+TEST_F(Installation, MorceauxAbimesEnRoute) {
+  const Publication p = publier(JEU_V1, "1.0");
+  const Morceau& m = p.manifeste.fichiers[0].morceaux[1];
+  struct Cas {
+    Panne panne;
+    std::string texte;
+  };
+  for (const Cas& c :
+       {Cas{test::panne_reponse(200, test::compresser(test::octets(m.t, 77))),
+            "download failed: piece damaged during the transfer"},
+        Cas{test::panne_reponse(200, std::string("<html>")),
+            "download failed: unreadable piece (Unknown frame descriptor)"},
+        Cas{test::panne_reponse(200), "download failed: unreadable piece (incomplete frame)"}}) {
+    serveur->remettre_compteurs();
+    serveur->regler_panne(test::chemin_requete(m), c.panne);
+    pauses.clear();
+    EXPECT_EQ(installer().error(), c.texte);
+    EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 4u);
+    EXPECT_EQ(pauses, (std::vector<std::chrono::seconds>{2s, 4s, 6s}));
+    EXPECT_FALSE(fs::exists(contexte.dossier_telechargement / (m.h + ".zst")));
+  }
+  // Once the server serves it again, the next install completes from the cache.
+  serveur->retirer_pannes();
+  serveur->remettre_compteurs();
+  ASSERT_TRUE(installer().has_value());
+  verifier_installe(p);
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 1u);
+}
+
+TEST_F(Installation, MorceauEnCacheAbimeEstRepris) {
+  const Publication p = publier(JEU_V1, "1.0");
+  const Morceau& m = p.manifeste.fichiers[2].morceaux[0];
+  test::ecrire_fichier(contexte.dossier_telechargement / (m.h + ".zst"),
+                       test::compresser("pas le bon morceau"));
+  ASSERT_TRUE(installer().has_value());
+  verifier_installe(p);
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 1u);
+}
+
+TEST_F(Installation, MorceauEnCacheIllisibleResteIntrouvable) {
+  const Publication p = publier(JEU_V1, "1.0");
+  const Morceau& m = p.manifeste.fichiers[2].morceaux[0];
+  fs::create_directories(contexte.dossier_telechargement / (m.h + ".zst"));
+  EXPECT_EQ(installer().error(), "a piece of the game can't be found");
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 0u);
+  EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement / (m.h + ".zst")));
+  EXPECT_TRUE(fichiers_nouveau(jeu).empty());
+  EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
+}
+
+TEST_F(Installation, EmpreinteDuManifesteFausse) {
+  Publication p = publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  Contenus v2 = JEU_V1;
+  v2["Jeu.exe"] = test::octets(9000, 11);
+  v2["data/c.pak"] = test::octets(5000, 12);
+  p = publier(v2, "2.0");
+  p.manifeste.fichiers[3].sha256 = calculer_empreinte("autre chose");  // data/c.pak... or whichever is 4th
+  const std::string chemin_faux = p.manifeste.fichiers[3].chemin;
+  serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(p.manifeste)));
+
+  EXPECT_EQ(installer().error(), "file damaged after assembly: " + chemin_faux);
+  EXPECT_TRUE(fichiers_nouveau(jeu).empty());
+  // Nothing swapped: the old files, the old copy, the cache kept.
+  for (const auto& [chemin, contenu] : JEU_V1)
+    EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
+  EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
+}
+
+TEST_F(Installation, DossierALaPlaceDUnFichier) {
+  publier(JEU_V1, "1.0");
+  fs::create_directories(jeu / "data/c.pak/dedans");
+  test::ecrire_fichier(contexte.marqueur, "");
+  EXPECT_EQ(installer().error(), "a game file is locked: close the game and try again");
+  // Files before the failing one are in place; it and those after wait as ".nouveau".
+  EXPECT_TRUE(test::lire_fichier(jeu / "Jeu.exe") == JEU_V1.at("Jeu.exe"));
+  EXPECT_TRUE(test::lire_fichier(jeu / "data/b.pak") == JEU_V1.at("data/b.pak"));
+  EXPECT_TRUE(fs::is_directory(jeu / "data/c.pak/dedans"));
+  EXPECT_TRUE(fs::exists(jeu / "data/c.pak.nouveau"));
+  EXPECT_TRUE(fs::exists(jeu / "vide.txt.nouveau"));
+  EXPECT_FALSE(fs::exists(contexte.manifeste_local));
+}
+
+TEST_F(Installation, CheminEnDoubleResteEnPlace) {
+  Publication p = publier(JEU_V1, "1.0");
+  p.manifeste.fichiers.push_back(p.manifeste.fichiers[1]);
+  serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(p.manifeste)));
+  ASSERT_TRUE(installer().has_value());
+  verifier_installe(p);
+  // And again, from a copy that lists it twice.
+  ASSERT_TRUE(installer(true).has_value());
+  verifier_installe(p);
+}
+
+TEST_F(Installation, NettoyageNEffaceJamaisUnFichierListe) {
+  publier({{"Jeu.exe", "programme"}, {"alias/a.pak", test::octets(3000, 5)}}, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  // The folder is now reached under another name too: the new manifest lists
+  // the same file under the real one.
+  fs::rename(jeu / "alias", jeu / "vrai");
+  fs::create_directory_symlink("vrai", jeu / "alias");
+  const Publication p2 = publier({{"Jeu.exe", "programme"}, {"vrai/a.pak", test::octets(3000, 5)}}, "2.0");
+  ASSERT_TRUE(installer().has_value());
+  EXPECT_TRUE(test::lire_fichier(jeu / "vrai/a.pak") == test::octets(3000, 5));
+  EXPECT_EQ(requetes_morceaux(), 0u);
+}
+
+TEST_F(Installation, JeuEnMarche) {
+  publier(JEU_V1, "1.0");
+  fs::create_directories(jeu);
+  fs::copy_file("/bin/sleep", jeu / "Jeu.exe");
+  auto jeu_lance = Processus::demarrer(jeu / "Jeu.exe", {"30"});
+  ASSERT_TRUE(jeu_lance.has_value());
+  const auto r = installer();
+  jeu_lance->terminer();
+  jeu_lance->attendre();
+  EXPECT_EQ(r.error(), "Close the game to update it.");
+  EXPECT_EQ(serveur->requetes_totales(), 0u);
+}
+
+TEST_F(Installation, DossierChoisiEtranger) {
+  publier(JEU_V1, "1.0");
+  test::ecrire_fichier(jeu / "photo.jpg", "à moi");
+  contexte.dossier_defaut = false;
+  EXPECT_EQ(installer().error(), "the \u201c" + jeu.string() +
+                                     "\u201d folder already has other files in it. "
+                                     "Choose another folder for the game");
+  ANGLAIS = false;
+  const auto fr = installer();
+  ANGLAIS = true;
+  EXPECT_EQ(fr.error(), "le dossier « " + jeu.string() +
+                            " » contient déjà d'autres fichiers. "
+                            "Choisis un autre dossier pour le jeu");
+  EXPECT_EQ(serveur->requetes_totales(), 0u);
+  // The default folder is never refused for holding other files.
+  contexte.dossier_defaut = true;
+  ASSERT_TRUE(installer().has_value());
+  EXPECT_EQ(test::lire_fichier(jeu / "photo.jpg"), "à moi");
+}
+
+TEST_F(Installation, CopieInacheveeRemplacee) {
+  const Publication p = publier(JEU_V1, "1.0");
+  test::ecrire_fichier(jeu / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  test::ecrire_fichier(jeu / "data/reste.pak", "à moitié copié");
+  contexte.dossier_defaut = false;
+  ASSERT_TRUE(installer().has_value());
+  verifier_installe(p);
+}
+
+// Free space one byte short of the need, on a tmpfs sized for it.
+TEST_F(Installation, PlaceInsuffisante) {
+  const Publication p = publier(JEU_V1, "1.0");
+  std::uint64_t besoin = MARGE_ESPACE;
+  std::set<std::string> uniques;
+  for (const Fichier& f : p.manifeste.fichiers) {
+    besoin += f.taille;
+    for (const Morceau& m : f.morceaux)
+      if (uniques.insert(m.h).second) besoin += m.z;
+  }
+  // tmpfs counts in 4096-byte pages: free space is besoin - 1 when besoin
+  // is one past a page boundary. Pad the game with zeros until it is.
+  Contenus jeu_cale = JEU_V1;
+  Publication cale = p;
+  for (int essai = 0; essai < 50 && besoin % 4096 != 1; ++essai) {
+    jeu_cale["cale.bin"].append((4096 + 1 - besoin % 4096) % 4096, '\0');
+    cale = publier(jeu_cale, "1.0");
+    besoin = MARGE_ESPACE;
+    uniques.clear();
+    for (const Fichier& f : cale.manifeste.fichiers) {
+      besoin += f.taille;
+      for (const Morceau& m : f.morceaux)
+        if (uniques.insert(m.h).second) besoin += m.z;
+    }
+  }
+  ASSERT_EQ(besoin % 4096, 1u);
+
+  const fs::path montage = tmp / "petit-disque";
+  fs::create_directories(montage);
+  auto monter = Processus::demarrer(
+      "mount", {"-t", "tmpfs", "-o", fmt::format("size={}", besoin - 1), "tmpfs", montage.string()});
+  if (!monter || monter->attendre() != 0) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+  struct Demonter {
+    fs::path p;
+    ~Demonter() {
+      if (auto d = Processus::demarrer("umount", {p.string()})) d->attendre();
+    }
+  } demonter{montage};
+
+  contexte = construire_contexte(donnees, montage / "Cloudmere", false);
+  const auto r = installer();
+  EXPECT_EQ(r.error(), "Not enough space on this drive: " + formater_taille(besoin) + " needed, " +
+                           formater_taille(besoin - 1) + " left.");
+  EXPECT_FALSE(fs::exists(montage / "Cloudmere"));
+  EXPECT_EQ(requetes_morceaux(), 0u);
+}
+
+}  // namespace
+}  // namespace lanceur
