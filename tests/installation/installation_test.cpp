@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -434,6 +435,40 @@ TEST_F(Installation, PlaceInsuffisante) {
                            formater_taille(besoin - 1) + " left.");
   EXPECT_FALSE(fs::exists(montage / "Cloudmere"));
   EXPECT_EQ(requetes_morceaux(), 0u);
+}
+
+// Resident memory of this process, in kB, from /proc/self/status.
+std::uint64_t memoire_kb(std::string_view champ) {
+  std::ifstream statut("/proc/self/status");
+  std::string ligne;
+  while (std::getline(statut, ligne))
+    if (ligne.starts_with(champ)) return std::stoull(ligne.substr(champ.size() + 1));
+  return 0;
+}
+
+// The rebuild streams each file through one buffer and holds one piece at a
+// time: installing a 64 MB game raises the resident peak by half that at most.
+TEST_F(Installation, MemoireBorneeQuelleQueSoitLaTailleDuJeu) {
+  const fs::path source = tmp / "gros";
+  {
+    fs::create_directories(source);
+    std::ofstream gros(source / "Jeu.exe", std::ios::binary);
+    for (std::uint32_t i = 0; i < 256; ++i) gros << test::octets(256 * 1024, i);
+  }
+  OptionsPublication options;
+  options.version = "gros";
+  options.executable = "Jeu.exe";
+  options.tailles = {.minimum = 32 * 1024, .moyenne = 128 * 1024, .maximum = 512 * 1024};
+  const auto p = lanceur::publier(source, serveur->racine(), options);
+  ASSERT_TRUE(p.has_value()) << p.error();
+
+  // Writing 5 to clear_refs resets the peak (VmHWM) to the present size.
+  if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) GTEST_SKIP() << "peak can't be reset";
+  const std::uint64_t avant = memoire_kb("VmRSS:");
+  ASSERT_TRUE(installer().has_value());
+  const std::uint64_t pic = memoire_kb("VmHWM:");
+  EXPECT_EQ(fs::file_size(jeu / "Jeu.exe"), 64u << 20);
+  EXPECT_LT(pic - avant, 32u * 1024) << "peak " << pic << " kB, before " << avant << " kB";
 }
 
 }  // namespace
