@@ -16,11 +16,6 @@
 
 namespace lanceur {
 
-// The answer of a command whose operation is not part of this build yet.
-inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
-    "This command isn't available in this version yet.",
-    "Cette commande n'est pas encore disponible dans cette version."};
-
 // The running check is made only once the context is loaded, and its answer
 // spares the process scan.
 Resultat<EtatJeu> corps_etat(Hote& application);

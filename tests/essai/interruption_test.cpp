@@ -47,7 +47,7 @@ std::uint64_t z_de(const Manifeste& manifeste, const std::set<std::string>& excl
 
 TEST(EssaiInterruption, KilledDuringTheDownloadResumesFromTheCache) {
   JeuPublie jeu;
-  ralentir_morceaux(jeu.serveur(), 30ms);
+  ralentir_morceaux(jeu.serveur(), 50ms);
   OptionsProcessus options;
   options.tuer_si = en_plein_telechargement();
   const ResultatProcessus tue = jeu.lancer({"installer"}, options);
