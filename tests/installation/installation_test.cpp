@@ -133,6 +133,19 @@ TEST_F(Installation, PremiereInstallation) {
   EXPECT_TRUE(pauses.empty());
 }
 
+TEST_F(Installation, ProgrammeDuJeuExecutable) {
+  publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  const auto droits = [&](const char* chemin) { return fs::status(jeu / chemin).permissions(); };
+  EXPECT_NE(droits("Jeu.exe") & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(droits("data/b.pak") & fs::perms::owner_exec, fs::perms::none);
+  // A program that lost the bit gets it back from the next update check.
+  fs::permissions(jeu / "Jeu.exe", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::remove);
+  ASSERT_TRUE(installer().has_value());
+  EXPECT_NE(droits("Jeu.exe") & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST_F(Installation, MiseAJourNeTelechargeQueLesMorceauxAbsents) {
   const Publication p1 = publier(JEU_V1, "1.0");
   ASSERT_TRUE(installer().has_value());
