@@ -20,7 +20,8 @@ mkdir -p "$demo/jeu/donnees" "$demo/serveur"
 # The sample game: a program and two data files, the larger one a few pieces long.
 printf '#!/bin/sh\necho "Cloudmere sample game"\n' >"$demo/jeu/Cloudmere.exe"
 chmod +x "$demo/jeu/Cloudmere.exe"
-head -c 6000000 /dev/urandom >"$demo/jeu/donnees/monde.pak"
+# The same bytes at every run, so the demonstration always shows the same pieces.
+seq -f 'Cloudmere world cell %.0f: wind, clouds, altitude' 1 130000 >"$demo/jeu/donnees/monde.pak"
 printf 'Welcome to Cloudmere.\n' >"$demo/jeu/lisez-moi.txt"
 "$publier" "$demo/jeu" "$demo/serveur" --version 1.0 --morceaux 131072,524288,2097152
 printf '[{"titre":"Cloudmere 1.0","texte":"The sample game is online."}]' >"$demo/serveur/nouvelles.json"
@@ -33,7 +34,12 @@ read -r -u "${SERVEUR[0]}" _ port
 export LANCEUR_SERVEUR="http://127.0.0.1:$port/"
 echo "Demonstration game server on $LANCEUR_SERVEUR"
 
-essai() { "$lanceur" --essai "$demo/donnees" "$@" | grep -v '^PROGRESSION' || true; }
+# Every line the launcher prints is shown; a failing step stops the
+# demonstration with the launcher's exit code.
+essai() {
+  echo "\$ lanceur --essai $demo/donnees $*"
+  "$lanceur" --essai "$demo/donnees" "$@"
+}
 essai installer
 essai etat
 essai serveur

@@ -3,6 +3,7 @@
 // state queries are told that none runs; their own process scan still applies.
 #include "essai/sous_commandes.h"
 #include "installation/etat.h"
+#include "installation/installation.h"
 
 namespace lanceur {
 
@@ -17,6 +18,10 @@ void ajouter_rangs_installation(TableSousCommandes& table) {
       {"apercu", ParametreSousCommande::aucun, [](const EntreeSousCommande& e) -> Resultat<std::string> {
          return serialiser_apercu(calculer_apercu(e.contexte.dossier_jeu, false));
        }});
+  table.push_back({"installer", ParametreSousCommande::aucun,
+                   [](const EntreeSousCommande& e) { return installer_jeu(e.contexte, e.suivi, false); }});
+  table.push_back({"reparer", ParametreSousCommande::aucun,
+                   [](const EntreeSousCommande& e) { return installer_jeu(e.contexte, e.suivi, true); }});
 }
 
 }  // namespace lanceur

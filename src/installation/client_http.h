@@ -52,7 +52,9 @@ struct Echange;
 }  // namespace client_http_detail
 
 // The answer to one request, its head received. Movable, not copyable; it
-// holds a connection of its client until destroyed. Not for concurrent use.
+// holds a connection of its client until destroyed (dropping it unread
+// closes that connection). Not for concurrent use; a moved-from answer may
+// only be destroyed or assigned to.
 class ReponseHttp {
  public:
   ReponseHttp(ReponseHttp&&) noexcept;

@@ -23,14 +23,6 @@ Resultat<Apercu> corps_apercu(Hote& application) {
   return calculer_apercu(contexte->dossier_jeu, verifier_jeu_lance(application));
 }
 
-Resultat<std::string> corps_installer(Hote& application, bool reparer) {
-  if (verifier_jeu_lance(application)) return echec(choisir(MSG_FERMER_POUR_METTRE_A_JOUR));
-  const auto contexte = charger_contexte_application(application.resolveur());
-  if (!contexte) return echec(contexte.error());
-  (void)reparer;
-  return echec(choisir(MSG_COMMANDE_INDISPONIBLE));
-}
-
 Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::string>& parent) {
   const auto donnees = application.resolveur().dossier_donnees_application();
   if (!donnees) return echec(donnees.error());

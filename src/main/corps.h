@@ -16,20 +16,12 @@
 
 namespace lanceur {
 
-inline constexpr Paire MSG_FERMER_POUR_METTRE_A_JOUR{"Close the game to update it.",
-                                                     "Ferme le jeu pour le mettre à jour."};
-
-// The answer of a command whose operation is not part of this build yet.
-inline constexpr Paire MSG_COMMANDE_INDISPONIBLE{
-    "This command isn't available in this version yet.",
-    "Cette commande n'est pas encore disponible dans cette version."};
-
 // The running check is made only once the context is loaded, and its answer
 // spares the process scan.
 Resultat<EtatJeu> corps_etat(Hote& application);
 Resultat<Apercu> corps_apercu(Hote& application);
 
-// The installed version.
+// The installed version, or the update's refusal while the launched game runs.
 Resultat<std::string> corps_installer(Hote& application, bool reparer);
 
 // No running check and no context beforehand: the folder change refuses on

@@ -17,6 +17,10 @@
 #include "main/corps.h"
 #include "main/services/json.h"
 #include "main/travailleurs.h"
+#include "mise_a_jour/remise.h"
+#include "mise_a_jour/version_lanceur.h"
+#include "nouvelles/etat_serveur.h"
+#include "nouvelles/nouvelles.h"
 
 namespace lanceur {
 namespace {
@@ -34,14 +38,14 @@ Resultat<std::string> nul_ou_erreur(const Resultat<void>& issue) {
   return std::string(NUL);
 }
 
-Resultat<std::string> indisponible(Hote&) { return echec(choisir(MSG_COMMANDE_INDISPONIBLE)); }
-
-Resultat<Travail> sans_argument(Resultat<std::string> (*corps)(Hote&)) { return Travail(corps); }
+Resultat<Travail> sans_argument(Resultat<std::string> (*corps)(Hote&)) {
+  return Travail([corps](const Poignee& hote) { return corps(*hote); });
+}
 
 Resultat<Travail> preparer_regler_langue(std::string_view arguments) {
   const auto anglais = lire_booleen(arguments, "regler_langue", "anglais");
   if (!anglais) return echec(anglais.error());
-  return Travail([valeur = *anglais](Hote&) -> Resultat<std::string> {
+  return Travail([valeur = *anglais](const Poignee&) -> Resultat<std::string> {
     ANGLAIS.store(valeur, std::memory_order_relaxed);
     return std::string(NUL);
   });
@@ -50,7 +54,8 @@ Resultat<Travail> preparer_regler_langue(std::string_view arguments) {
 Resultat<Travail> preparer_installer(std::string_view arguments) {
   const auto reparer = lire_booleen(arguments, "installer", "reparer");
   if (!reparer) return echec(reparer.error());
-  return Travail([valeur = *reparer](Hote& application) -> Resultat<std::string> {
+  return Travail([valeur = *reparer](const Poignee& hote) -> Resultat<std::string> {
+    Hote& application = *hote;
     const auto version = corps_installer(application, valeur);
     if (!version) return echec(version.error());
     return chaine_json(*version);
@@ -60,7 +65,8 @@ Resultat<Travail> preparer_installer(std::string_view arguments) {
 Resultat<Travail> preparer_choisir_dossier(std::string_view arguments) {
   auto titre = lire_texte(arguments, "choisir_dossier", "titre");
   if (!titre) return echec(titre.error());
-  return Travail([valeur = std::move(*titre)](Hote& application) -> Resultat<std::string> {
+  return Travail([valeur = std::move(*titre)](const Poignee& hote) -> Resultat<std::string> {
+    Hote& application = *hote;
     const auto choix = choisir_dossier(application, valeur);
     if (!choix) return echec(choix.error());
     return *choix ? chaine_json(**choix) : std::string(NUL);
@@ -70,15 +76,16 @@ Resultat<Travail> preparer_choisir_dossier(std::string_view arguments) {
 Resultat<Travail> preparer_regler_dossier(std::string_view arguments) {
   auto parent = lire_texte_ou_nul(arguments, "regler_dossier", "parent");
   if (!parent) return echec(parent.error());
-  return Travail([valeur = std::move(*parent)](Hote& application) {
-    return nul_ou_erreur(corps_regler_dossier(application, valeur));
+  return Travail([valeur = std::move(*parent)](const Poignee& hote) {
+    return nul_ou_erreur(corps_regler_dossier(*hote, valeur));
   });
 }
 
 Resultat<Travail> preparer_examiner_deplacement(std::string_view arguments) {
   auto parent = lire_texte(arguments, "examiner_deplacement", "parent");
   if (!parent) return echec(parent.error());
-  return Travail([valeur = std::move(*parent)](Hote& application) -> Resultat<std::string> {
+  return Travail([valeur = std::move(*parent)](const Poignee& hote) -> Resultat<std::string> {
+    Hote& application = *hote;
     const auto plan = corps_examiner_deplacement(application, valeur);
     if (!plan) return echec(plan.error());
     return ecrire_plan_deplacement(*plan);
@@ -88,7 +95,8 @@ Resultat<Travail> preparer_examiner_deplacement(std::string_view arguments) {
 Resultat<Travail> preparer_deplacer(std::string_view arguments) {
   auto parent = lire_texte(arguments, "deplacer", "parent");
   if (!parent) return echec(parent.error());
-  return Travail([valeur = std::move(*parent)](Hote& application) -> Resultat<std::string> {
+  return Travail([valeur = std::move(*parent)](const Poignee& hote) -> Resultat<std::string> {
+    Hote& application = *hote;
     const auto phrase = corps_deplacer(application, valeur);
     if (!phrase) return echec(phrase.error());
     return chaine_json(*phrase);
@@ -119,10 +127,23 @@ Resultat<std::string> travail_ouvrir_dossier(Hote& application) {
   return nul_ou_erreur(ouvrir_dossier(application));
 }
 
+Resultat<Travail> preparer_mettre_a_jour(std::string_view) {
+  return Travail([](const Poignee& hote) { return nul_ou_erreur(installer_mise_a_jour_lanceur(hote)); });
+}
+
+Resultat<std::string> travail_nouvelles(Hote&) { return lire_nouvelles(); }
+
+Resultat<std::string> travail_serveur_etat(Hote&) { return ecrire_etat_serveur(lire_etat_serveur()); }
+
+Resultat<std::string> travail_lanceur_verifier(Hote&) {
+  const auto maj = chercher_mise_a_jour_lanceur(VERSION_LANCEUR);
+  return maj ? ecrire_mise_a_jour_lanceur(*maj) : std::string(NUL);
+}
+
 // Runs the work; an exception that escapes it becomes the abnormal-end text.
-Resultat<std::string> proteger(std::string_view nom, Travail& travail, Hote& application) {
+Resultat<std::string> proteger(std::string_view nom, Travail& travail, const Poignee& hote) {
   try {
-    return travail(application);
+    return travail(hote);
   } catch (const std::exception& erreur) {
     return echec(texte_fin_anormale(nom, erreur.what()));
   } catch (...) {
@@ -156,7 +177,7 @@ void executer_tache(const Commande& commande, AppelCommande invocation) {
   if (commande.gardee && application.en_cours().exchange(true)) {
     return repondre(*invocation.repondeur, echec(choisir(MSG_OCCUPE)));
   }
-  auto issue = proteger(commande.nom, *travail, application);
+  auto issue = proteger(commande.nom, *travail, invocation.application);
   // Released before the answer: a guarded command sent right after it runs.
   if (commande.gardee) application.en_cours().exchange(false);
   repondre(*invocation.repondeur, std::move(issue));
@@ -175,10 +196,11 @@ const std::array<Commande, 15> COMMANDES{{
     {"examiner_deplacement", false, false, preparer_examiner_deplacement},
     {"deplacer", true, false, preparer_deplacer},
     {"desinstaller", true, false, [](std::string_view) { return sans_argument(travail_desinstaller); }},
-    {"nouvelles", false, false, [](std::string_view) { return sans_argument(indisponible); }},
-    {"serveur_etat", false, false, [](std::string_view) { return sans_argument(indisponible); }},
-    {"lanceur_verifier", false, false, [](std::string_view) { return sans_argument(indisponible); }},
-    {"lanceur_mettre_a_jour", true, false, [](std::string_view) { return sans_argument(indisponible); }},
+    {"nouvelles", false, false, [](std::string_view) { return sans_argument(travail_nouvelles); }},
+    {"serveur_etat", false, false, [](std::string_view) { return sans_argument(travail_serveur_etat); }},
+    {"lanceur_verifier", false, false,
+     [](std::string_view) { return sans_argument(travail_lanceur_verifier); }},
+    {"lanceur_mettre_a_jour", true, false, preparer_mettre_a_jour},
     {"ouvrir_dossier", false, true, [](std::string_view) { return sans_argument(travail_ouvrir_dossier); }},
 }};
 
@@ -197,7 +219,7 @@ bool repartir_commande(AppelCommande& invocation) {
     if (!travail) {
       repondre(*prise.repondeur, echec(std::move(travail.error())));
     } else {
-      repondre(*prise.repondeur, proteger(commande->nom, *travail, *prise.application));
+      repondre(*prise.repondeur, proteger(commande->nom, *travail, prise.application));
     }
     return true;
   }

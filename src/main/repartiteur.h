@@ -25,7 +25,7 @@ inline constexpr Paire MSG_AUCUN_TRAVAILLEUR{
 
 // A body bound to its argument value: runs it and writes its answer as
 // compact JSON text, or gives its error text.
-using Travail = std::move_only_function<Resultat<std::string>(Hote&)>;
+using Travail = std::move_only_function<Resultat<std::string>(const Poignee&)>;
 
 struct Commande {
   std::string_view nom;

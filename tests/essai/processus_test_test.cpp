@@ -22,7 +22,8 @@ TEST(ProcessusTest, CollectsLinesExitCodeEnvironmentAndFolder) {
   options.environnement["HOME"] = std::nullopt;
   options.dossier_courant = d.chemin();
   const ResultatProcessus r = lancer_processus(
-      SH, {"-c", "echo \"$VARIABLE_TEST\"; echo \"${HOME-absent}\"; pwd; echo erreur >&2; printf fin; exit 3"},
+      SH,
+      {"-c", "echo \"$VARIABLE_TEST\"; echo \"${HOME-absent}\"; pwd; echo erreur >&2; printf fin; exit 3"},
       options);
   EXPECT_EQ(r.sortie, (Lignes{"valeur", "absent", d.chemin().string(), "fin"}));
   EXPECT_EQ(r.erreurs, Lignes{"erreur"});

@@ -198,6 +198,14 @@ TEST_F(EtatJeuTest, ThePreviewReadsTheVersionRecordTheStateTheManifest) {
   EXPECT_EQ(etat->version_serveur, "1.9");
 }
 
+TEST_F(EtatJeuTest, AFolderNameThatIsNotValidTextIsShownWithAReplacement) {
+  const ContexteDossiers contexte = construire_contexte(donnees_.chemin(), donnees_ / "jeu\xff", false);
+  const auto etat = calculer_etat(contexte, false);
+  ASSERT_TRUE(etat) << etat.error();
+  EXPECT_EQ(etat->dossier, (donnees_ / "jeu").string() + "\xef\xbf\xbd");
+  EXPECT_FALSE(etat->dossier_defaut);
+}
+
 TEST_F(EtatJeuTest, AKnownRunningGameNeedsNoScan) {
   EXPECT_TRUE(calculer_apercu(contexte_.dossier_jeu, true).jeu_lance);
   const auto etat = calculer_etat(contexte_, true);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -130,6 +131,19 @@ TEST_F(Installation, PremiereInstallation) {
   EXPECT_EQ(rapports[rapports.size() - 2], (Progression{"finition", total, total}));
   EXPECT_EQ(rapports.back(), (Progression{"fini", total, total}));
   EXPECT_TRUE(pauses.empty());
+}
+
+TEST_F(Installation, ProgrammeDuJeuExecutable) {
+  publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  const auto droits = [&](const char* chemin) { return fs::status(jeu / chemin).permissions(); };
+  EXPECT_NE(droits("Jeu.exe") & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(droits("data/b.pak") & fs::perms::owner_exec, fs::perms::none);
+  // A program that lost the bit gets it back from the next update check.
+  fs::permissions(jeu / "Jeu.exe", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::remove);
+  ASSERT_TRUE(installer().has_value());
+  EXPECT_NE(droits("Jeu.exe") & fs::perms::owner_exec, fs::perms::none);
 }
 
 TEST_F(Installation, MiseAJourNeTelechargeQueLesMorceauxAbsents) {
@@ -434,6 +448,64 @@ TEST_F(Installation, PlaceInsuffisante) {
                            formater_taille(besoin - 1) + " left.");
   EXPECT_FALSE(fs::exists(montage / "Cloudmere"));
   EXPECT_EQ(requetes_morceaux(), 0u);
+}
+
+TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
+  const Publication p = publier(JEU_V1, "1.0");
+  // The game folder's parent is a file.
+  test::ecrire_fichier(donnees, "pas un dossier");
+  EXPECT_EQ(installer().error(), "the game folder can't be created (file or folder not found)");
+  fs::remove(donnees);
+
+  // The marker's name is taken by a folder.
+  fs::create_directories(contexte.marqueur);
+  EXPECT_TRUE(installer().error().starts_with("the game folder can't be written to ("))
+      << installer().error();
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(p.manifeste.fichiers[0].morceaux[0])), 0u);
+  fs::remove(contexte.marqueur);
+
+  // The installed copy's name is taken by a folder: every game file is in
+  // place, the cache stays, and the error is the system's own text.
+  test::ecrire_fichier(contexte.manifeste_local / "dedans", "");
+  EXPECT_EQ(installer().error(), "Is a directory (os error 21)");
+  for (const auto& [chemin, contenu] : JEU_V1)
+    EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
+  EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
+  EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
+}
+
+// Resident memory of this process, in kB, from /proc/self/status.
+std::uint64_t memoire_kb(std::string_view champ) {
+  std::ifstream statut("/proc/self/status");
+  std::string ligne;
+  while (std::getline(statut, ligne))
+    if (ligne.starts_with(champ)) return std::stoull(ligne.substr(champ.size() + 1));
+  return 0;
+}
+
+// The rebuild streams each file through one buffer and holds one piece at a
+// time: installing a 64 MB game raises the resident peak by half that at most.
+TEST_F(Installation, MemoireBorneeQuelleQueSoitLaTailleDuJeu) {
+  const fs::path source = tmp / "gros";
+  {
+    fs::create_directories(source);
+    std::ofstream gros(source / "Jeu.exe", std::ios::binary);
+    for (std::uint32_t i = 0; i < 256; ++i) gros << test::octets(256 * 1024, i);
+  }
+  OptionsPublication options;
+  options.version = "gros";
+  options.executable = "Jeu.exe";
+  options.tailles = {.minimum = 32 * 1024, .moyenne = 128 * 1024, .maximum = 512 * 1024};
+  const auto p = lanceur::publier(source, serveur->racine(), options);
+  ASSERT_TRUE(p.has_value()) << p.error();
+
+  // Writing 5 to clear_refs resets the peak (VmHWM) to the present size.
+  if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) GTEST_SKIP() << "peak can't be reset";
+  const std::uint64_t avant = memoire_kb("VmRSS:");
+  ASSERT_TRUE(installer().has_value());
+  const std::uint64_t pic = memoire_kb("VmHWM:");
+  EXPECT_EQ(fs::file_size(jeu / "Jeu.exe"), 64u << 20);
+  EXPECT_LT(pic - avant, 32u * 1024) << "peak " << pic << " kB, before " << avant << " kB";
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "dossiers/changement.h"
-#include "main/corps.h"
+#include "installation/installation.h"
 #include "main/hote/hote.h"
+#include "serveur_commun.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
 #include "support/hote_test.h"
@@ -22,6 +23,8 @@ class JeuLanceTest : public ::testing::Test {
  protected:
   JeuLanceTest() : application_(std::make_shared<test::HoteTest>(racine_ / "donnees")) {
     programme_ = test::installer_jeu_temoin(racine_ / "donnees" / "jeu");
+    // The update that runs once the game has ended talks to this one.
+    test::serveur_commun();
   }
   ~JeuLanceTest() override {
     test::finir_temoins(programme_);
@@ -47,9 +50,9 @@ TEST_F(JeuLanceTest, WhileTheGameRunsTheThreeChangesAreRefusedAndTouchNothing) {
   for (const bool anglais : {true, false}) {
     ANGLAIS = anglais;
     EXPECT_EQ(envoyer(application_, "installer", R"({"reparer":false})")->texte(),
-              "erreur " + choisir(MSG_FERMER_POUR_METTRE_A_JOUR));
+              "erreur " + choisir(MSG_FERMER_LE_JEU));
     EXPECT_EQ(envoyer(application_, "installer", R"({"reparer":true})")->texte(),
-              "erreur " + choisir(MSG_FERMER_POUR_METTRE_A_JOUR));
+              "erreur " + choisir(MSG_FERMER_LE_JEU));
     EXPECT_EQ(envoyer(application_, "deplacer", deplacer)->texte(),
               std::string("erreur ") +
                   (anglais ? "Close the game before moving it." : "Ferme le jeu avant de le déplacer."));
@@ -59,7 +62,7 @@ TEST_F(JeuLanceTest, WhileTheGameRunsTheThreeChangesAreRefusedAndTouchNothing) {
     EXPECT_FALSE(application_->en_cours());
   }
   ANGLAIS = true;
-  EXPECT_EQ(choisir(MSG_FERMER_POUR_METTRE_A_JOUR), "Close the game to update it.");
+  EXPECT_EQ(choisir(MSG_FERMER_LE_JEU), "Close the game to update it.");
   EXPECT_TRUE(application_->evenements_recus().empty());
   EXPECT_TRUE(std::filesystem::exists(programme_));
   EXPECT_TRUE(std::filesystem::is_empty(parent));
@@ -71,7 +74,7 @@ TEST_F(JeuLanceTest, WhileTheGameRunsTheThreeChangesAreRefusedAndTouchNothing) {
   ASSERT_TRUE(test::attendre_que([&] { return !verifier_jeu_lance(*application_); }));
   EXPECT_FALSE(verifier_jeu_lance(*application_));
   EXPECT_NE(envoyer(application_, "installer", R"({"reparer":false})")->texte(),
-            "erreur " + choisir(MSG_FERMER_POUR_METTRE_A_JOUR));
+            "erreur " + choisir(MSG_FERMER_LE_JEU));
 }
 
 }  // namespace

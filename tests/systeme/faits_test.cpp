@@ -45,7 +45,10 @@ TEST(EspaceLibre, DossierPasEncoreCree) {
   // Other writers may change the figure between the two readings.
   const auto reference = fs::space(tmp.chemin()).available;
   EXPECT_NEAR(static_cast<double>(*libre), static_cast<double>(reference), 256.0 * 1024 * 1024);
-  EXPECT_EQ(espace_libre(tmp / "Jeux"), espace_libre(tmp / "Jeux" / "Cloudmere" / "Bin"));
+  const auto parent = espace_libre(tmp / "Jeux");
+  const auto profond = espace_libre(tmp / "Jeux" / "Cloudmere" / "Bin");
+  ASSERT_TRUE(parent && profond);
+  EXPECT_NEAR(static_cast<double>(*parent), static_cast<double>(*profond), 256.0 * 1024 * 1024);
   EXPECT_FALSE(espace_libre("relatif-lanceur/Cloudmere").has_value());
 }
 
