@@ -11,8 +11,10 @@ coeurs=$(nproc)
 # Window tests (GTK/WebKit, Xvfb) and the page's browser tests stay out of the
 # sanitized runs: those libraries are not instrumented and the page tests run
 # no program of ours.
+# The memory-bound test measures the process's peak resident size, which the
+# sanitizers' shadow memory and quarantine inflate by design.
 exclus_etiquettes='^fenetre$'
-exclus_noms='^page_'
+exclus_noms='^page_|^Installation\.MemoireBorneeQuelleQueSoitLaTailleDuJeu$'
 suppressions="$racine/outils/sanitiseurs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
