@@ -154,6 +154,18 @@ void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manife
   }
 }
 
+// The manifest carries no file modes and rebuilt files are made without the
+// execute bit: the game's program gets it, or it could never be started. A
+// failure here shows later as the launch's own error.
+void rendre_executable(const fs::path& dossier, const std::string& executable) {
+  const auto programme = joindre_chemin(dossier, executable);
+  if (!programme) return;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(*programme, ec))) return;
+  fs::permissions(*programme, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add, ec);
+}
+
 }  // namespace
 
 std::string message_fichier_bloque() {
@@ -234,6 +246,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
 
   // Clean-up and the installed copy.
   if (local) nettoyer(dossier, *local, *serveur);
+  rendre_executable(dossier, serveur->executable);
   const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
   if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
     return echec(message_erreur_io(e));

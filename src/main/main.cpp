@@ -1,10 +1,12 @@
 // Program entry: the test command line when the switch is there, else the
 // window application.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "essai/essai.h"
+#include "main/application_fenetre.h"
 #include "main/entree.h"
 #include "systeme/sortie_standard.h"
 
@@ -16,7 +18,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return code;
   }
-  // The window application is not part of this build yet.
-  std::fputs("lanceur : fenêtre indisponible dans cette version, utiliser --essai\n", stderr);
-  return 0;
+  const int code = lanceur::executer_application_fenetre();
+  // Commands still running on their threads are cut off where they stand:
+  // no static clean-up may run under them.
+  std::fflush(nullptr);
+  std::_Exit(code);
 }

@@ -133,6 +133,19 @@ TEST_F(Installation, PremiereInstallation) {
   EXPECT_TRUE(pauses.empty());
 }
 
+TEST_F(Installation, ProgrammeDuJeuExecutable) {
+  publier(JEU_V1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  const auto droits = [&](const char* chemin) { return fs::status(jeu / chemin).permissions(); };
+  EXPECT_NE(droits("Jeu.exe") & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(droits("data/b.pak") & fs::perms::owner_exec, fs::perms::none);
+  // A program that lost the bit gets it back from the next update check.
+  fs::permissions(jeu / "Jeu.exe", fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::remove);
+  ASSERT_TRUE(installer().has_value());
+  EXPECT_NE(droits("Jeu.exe") & fs::perms::owner_exec, fs::perms::none);
+}
+
 TEST_F(Installation, MiseAJourNeTelechargeQueLesMorceauxAbsents) {
   const Publication p1 = publier(JEU_V1, "1.0");
   ASSERT_TRUE(installer().has_value());
@@ -435,6 +448,30 @@ TEST_F(Installation, PlaceInsuffisante) {
                            formater_taille(besoin - 1) + " left.");
   EXPECT_FALSE(fs::exists(montage / "Cloudmere"));
   EXPECT_EQ(requetes_morceaux(), 0u);
+}
+
+TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
+  const Publication p = publier(JEU_V1, "1.0");
+  // The game folder's parent is a file.
+  test::ecrire_fichier(donnees, "pas un dossier");
+  EXPECT_EQ(installer().error(), "the game folder can't be created (file or folder not found)");
+  fs::remove(donnees);
+
+  // The marker's name is taken by a folder.
+  fs::create_directories(contexte.marqueur);
+  EXPECT_TRUE(installer().error().starts_with("the game folder can't be written to ("))
+      << installer().error();
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(p.manifeste.fichiers[0].morceaux[0])), 0u);
+  fs::remove(contexte.marqueur);
+
+  // The installed copy's name is taken by a folder: every game file is in
+  // place, the cache stays, and the error is the system's own text.
+  test::ecrire_fichier(contexte.manifeste_local / "dedans", "");
+  EXPECT_EQ(installer().error(), "Is a directory (os error 21)");
+  for (const auto& [chemin, contenu] : JEU_V1)
+    EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
+  EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
+  EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
 }
 
 // Resident memory of this process, in kB, from /proc/self/status.

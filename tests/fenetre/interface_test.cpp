@@ -1,0 +1,158 @@
+// The toolkit-free face of the window shell: stored files, the launcher's
+// configuration and policy, the data-folder resolver, the shared state and
+// the one-answer responder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fenetre/application.h"
+#include "fenetre/configuration.h"
+#include "fenetre/configuration_lanceur.h"
+#include "fenetre/resolveur_xdg.h"
+#include "integres/fichiers_interface_essai.h"
+#include "support/dossier_temporaire.h"
+
+namespace lanceur {
+namespace {
+
+std::string texte(const FichierIntegre& fichier) {
+  return {reinterpret_cast<const char*>(fichier.octets.data()), fichier.octets.size()};
+}
+
+TEST(FichiersIntegres, GardentLesOctetsEtSeTrouventParCle) {
+  const TableFichiers table = fichiers_interface_essai();
+  ASSERT_EQ(table.size(), 3u);
+  const FichierIntegre* vide = trouver_fichier(table, "/vide.txt");
+  ASSERT_NE(vide, nullptr);
+  EXPECT_TRUE(vide->octets.empty());
+  const FichierIntegre* cite = trouver_fichier(table, "/dossier/\"cité\".txt");
+  ASSERT_NE(cite, nullptr);
+  EXPECT_EQ(texte(*cite), test::lire_fichier(DONNEES_ESSAI "/texte.txt"));
+  // A picture holds every byte value: it comes back unchanged.
+  const FichierIntegre* image = trouver_fichier(table, "/images/fond.jpg");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(texte(*image), test::lire_fichier(FOND_JPG));
+  for (const char* absente : {"", "/", "vide.txt", "/VIDE.txt", "/vide.txt/"})
+    EXPECT_EQ(trouver_fichier(table, absente), nullptr) << absente;
+}
+
+TEST(ConfigurationLanceur, FenetrePolitiqueEtFichiers) {
+  const ConfigurationApplication c = configuration_lanceur();
+  EXPECT_EQ(c.nom_produit, "Cloudmere");
+  EXPECT_EQ(c.version, "0.4.0");
+  EXPECT_EQ(c.identifiant, "com.cloudmere.lanceur");
+  EXPECT_EQ(c.fenetre.label, "main");
+  EXPECT_EQ(c.fenetre.titre, "Cloudmere");
+  EXPECT_EQ(adresse_page(c.fenetre.page), "lanceur://localhost/index.html");
+  EXPECT_EQ(c.fenetre.largeur, 1040);
+  EXPECT_EQ(c.fenetre.hauteur, 640);
+  EXPECT_EQ(c.fenetre.largeur_min, 880);
+  EXPECT_EQ(c.fenetre.hauteur_min, 560);
+  EXPECT_TRUE(c.fenetre.centree);
+  EXPECT_TRUE(c.fenetre.redimensionnable);
+  EXPECT_EQ(politique_securite(c.directives_securite),
+            "default-src 'self'; img-src 'self' data:; style-src 'self'; font-src 'self'; script-src 'self'; "
+            "connect-src lanceur://localhost http://lanceur.localhost");
+  for (const char* cle : {"/index.html", "/style.css", "/lanceur.js", "/polices/archivo-normal-latin.woff2",
+                          "/polices/archivo-normal-latin-ext.woff2", "/images/fond.jpg"}) {
+    const FichierIntegre* fichier = trouver_fichier(c.fichiers, cle);
+    ASSERT_NE(fichier, nullptr) << cle;
+    EXPECT_FALSE(fichier->octets.empty()) << cle;
+  }
+  EXPECT_EQ(c.fichiers.size(), 6u);
+  ASSERT_EQ(c.icones.size(), 6u);
+  for (const auto& png : c.icones) {
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(png.data()) + 1, 3), "PNG");
+  }
+}
+
+// Sets (or clears) an environment variable for one test, then restores it.
+class Variable {
+ public:
+  Variable(const char* nom, const char* valeur) : nom_(nom) {
+    if (const char* avant = std::getenv(nom)) avant_ = avant;
+    if (valeur)
+      ::setenv(nom, valeur, 1);
+    else
+      ::unsetenv(nom);
+  }
+  ~Variable() {
+    if (avant_)
+      ::setenv(nom_, avant_->c_str(), 1);
+    else
+      ::unsetenv(nom_);
+  }
+
+ private:
+  const char* nom_;
+  std::optional<std::string> avant_;
+};
+
+TEST(ResolveurXdg, DossierDesDonneesJointALIdentifiant) {
+  const ResolveurXdg resolveur{std::string(IDENTIFIANT_APPLICATION)};
+  {
+    Variable maison("HOME", "/home/joueur");
+    Variable xdg("XDG_DATA_HOME", "/donnees");
+    EXPECT_EQ(resolveur.dossier_donnees_application(),
+              std::filesystem::path("/donnees/com.cloudmere.lanceur"));
+  }
+  {
+    Variable maison("HOME", "/home/joueur");
+    Variable xdg("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(resolveur.dossier_donnees_application(),
+              std::filesystem::path("/home/joueur/.local/share/com.cloudmere.lanceur"));
+  }
+  {
+    Variable maison("HOME", nullptr);
+    Variable xdg("XDG_DATA_HOME", nullptr);
+    const auto inconnu = resolveur.dossier_donnees_application();
+    ASSERT_FALSE(inconnu);
+    EXPECT_EQ(inconnu.error(), "unknown path");
+  }
+}
+
+struct Drapeau {
+  std::atomic<bool> valeur{false};
+};
+
+TEST(EtatsPartages, UnObjetParType) {
+  EtatsPartages etats;
+  EXPECT_TRUE(etats.enregistrer<Drapeau>());
+  EXPECT_FALSE(etats.enregistrer<Drapeau>());
+  EXPECT_TRUE(etats.enregistrer<std::string>("texte"));
+  etats.obtenir<Drapeau>().valeur = true;
+  EXPECT_TRUE(etats.trouver<Drapeau>()->valeur);
+  EXPECT_EQ(etats.obtenir<std::string>(), "texte");
+  EXPECT_EQ(etats.trouver<int>(), nullptr);
+  EXPECT_THROW(etats.obtenir<int>(), std::logic_error);
+}
+
+class CanalCompte final : public Repondeur::Canal {
+ public:
+  explicit CanalCompte(std::atomic<int>& envois) : envois_(envois) {}
+  void envoyer(bool, std::string) override { ++envois_; }
+
+ private:
+  std::atomic<int>& envois_;
+};
+
+TEST(Repondeur, UneSeuleReponseMemeDePlusieursFils) {
+  std::atomic<int> envois{0};
+  const Repondeur repondeur(std::make_unique<CanalCompte>(envois));
+  EXPECT_FALSE(repondeur.repondu());
+  std::vector<std::thread> fils;
+  for (int i = 0; i < 8; ++i)
+    fils.emplace_back([copie = repondeur, i] { i % 2 ? copie.reussir("null") : copie.echouer("non"); });
+  for (auto& f : fils) f.join();
+  EXPECT_EQ(envois, 1);
+  EXPECT_TRUE(repondeur.repondu());
+}
+
+}  // namespace
+}  // namespace lanceur
