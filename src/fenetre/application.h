@@ -32,10 +32,9 @@ using ChoixDossier = std::optional<std::filesystem::path>;
 struct DemandeDossier {
   std::string titre;
   std::optional<std::filesystem::path> depart;  // none: where the system chooses
-  // When set, the picker is owned by the window labelled `label_proprietaire`
-  // (it stays in front of it and blocks it); a window that is gone: no owner.
-  bool avec_proprietaire = true;
-  std::string label_proprietaire = "main";
+  // The label of the window that owns the picker (which then stays in front
+  // of it and blocks it); none, or a window that is gone: no owner.
+  std::optional<std::string> proprietaire;
 };
 
 // What a window shell implements behind the handle. Every member is callable

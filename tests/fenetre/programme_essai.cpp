@@ -90,7 +90,7 @@ bool repondre(const std::string& scenario, int code, const std::string& depart, 
       const auto principale = invocation.application.fenetre("main");
       DemandeDossier demande{.titre = "Choisir essai",
                              .depart = std::filesystem::path(depart),
-                             .avec_proprietaire = principale.has_value()};
+                             .proprietaire = principale ? std::optional(principale->label()) : std::nullopt};
       const auto choix = invocation.application.choisir_dossier_bloquant(demande);
       invocation.repondeur.reussir(choix ? nlohmann::json(choix->string()).dump() : "null");
     }).detach();
