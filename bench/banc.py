@@ -26,6 +26,7 @@ from dataclasses import dataclass, field
 ICI = os.path.dirname(os.path.abspath(__file__))
 RACINE = os.path.dirname(ICI)
 sys.path.insert(0, ICI)
+sys.dont_write_bytecode = True  # nothing written into the source tree
 import generer  # noqa: E402
 
 IGNORE = 77
@@ -403,10 +404,9 @@ def executer(args):
                            lambda: vider(chemin("curl")))
         shutil.rmtree(chemin("curl"))
         journal("fresh install: casync")
-        ref_casync = repeter(n, lambda: mesurer(["casync", "extract", f"--store={serveur.adresse}/casync/magasin",
-                                                 f"{serveur.adresse}/casync/v1.caidx", chemin("casync-v1")],
-                                                serveur=serveur),
-                             lambda: shutil.rmtree(chemin("casync-v1")))
+        # Once only: minutes at 2 GB.
+        ref_casync = mesurer(["casync", "extract", f"--store={serveur.adresse}/casync/magasin",
+                              f"{serveur.adresse}/casync/v1.caidx", chemin("casync-v1")], serveur=serveur)
         journal("fresh install: launcher")
         try:
             nous = repeter(n, lambda: lancer("installer", ["installer"], serveur=serveur,

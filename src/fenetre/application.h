@@ -32,8 +32,9 @@ using ChoixDossier = std::optional<std::filesystem::path>;
 struct DemandeDossier {
   std::string titre;
   std::optional<std::filesystem::path> depart;  // none: where the system chooses
-  bool avec_proprietaire = true;                // owned by (and blocking) the window it names
-  std::string label_proprietaire = "main";
+  // The label of the window that owns the picker (which then stays in front
+  // of it and blocks it); none, or a window that is gone: no owner.
+  std::optional<std::string> proprietaire;
 };
 
 // What a window shell implements behind the handle. Every member is callable

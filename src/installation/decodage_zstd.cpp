@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace lanceur {
 
@@ -18,6 +17,9 @@ std::unexpected<ErreurDecodage> illisible(std::string texte) {
   return std::unexpected(ErreurDecodage{false, std::move(texte)});
 }
 
+// A piece is a few MiB: a first room beyond this waits for the bytes to come.
+constexpr std::uint64_t PREMIERE_PLACE_MAX = 64ull << 20;
+
 }  // namespace
 
 std::expected<std::string, ErreurDecodage> decoder_zstd(std::string_view entree, std::uint64_t limite) {
@@ -29,9 +31,19 @@ std::expected<std::string, ErreurDecodage> decoder_zstd(std::string_view entree,
   code = ZSTD_DCtx_loadDictionary(contexte.get(), nullptr, 0);
   if (ZSTD_isError(code)) return illisible(ZSTD_getErrorName(code));
 
-  const std::size_t taille_morceau = ZSTD_DStreamInSize();
-  std::vector<char> sortie(ZSTD_DStreamOutSize());
+  // The decoder writes straight into the result, with room for one byte past
+  // the limit so that passing it shows. The first room is the size the frame
+  // announces, when it does, never more than the limit nor a hostile header's
+  // whim; it grows by doubling.
+  const std::uint64_t plafond = limite == UINT64_MAX ? limite : limite + 1;
+  const unsigned long long annonce = ZSTD_getFrameContentSize(entree.data(), entree.size());
+  const bool annoncee = annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR;
   std::string resultat;
+  resultat.resize(std::min<std::uint64_t>(
+      {plafond, PREMIERE_PLACE_MAX, std::max<std::uint64_t>(annoncee ? annonce : 0, ZSTD_DStreamOutSize())}));
+  std::uint64_t produit = 0;
+
+  const std::size_t taille_morceau = ZSTD_DStreamInSize();
   std::size_t reste_a_decoder = 1;  // the last answer: 0 once a frame has ended
   std::size_t position = 0;
   while (position < entree.size()) {
@@ -43,18 +55,22 @@ std::expected<std::string, ErreurDecodage> decoder_zstd(std::string_view entree,
         // A frame ended and input remains: the next frame starts afresh.
         ZSTD_DCtx_reset(contexte.get(), ZSTD_reset_session_only);
       }
-      ZSTD_outBuffer out{sortie.data(), sortie.size(), 0};
+      if (produit == resultat.size()) {
+        resultat.resize(std::min<std::uint64_t>(
+            plafond, std::max<std::uint64_t>(2 * produit, produit + ZSTD_DStreamOutSize())));
+      }
+      ZSTD_outBuffer out{resultat.data() + produit, resultat.size() - produit, 0};
       reste_a_decoder = ZSTD_decompressStream(contexte.get(), &out, &in);
       if (ZSTD_isError(reste_a_decoder)) return illisible(ZSTD_getErrorName(reste_a_decoder));
-      if (out.pos > limite - std::min<std::uint64_t>(limite, resultat.size()))
-        return std::unexpected(ErreurDecodage{true, {}});
-      resultat.append(sortie.data(), out.pos);
+      produit += out.pos;
+      if (produit > limite) return std::unexpected(ErreurDecodage{true, {}});
       // A full output buffer may leave decoded bytes inside the context.
       sortie_pleine = out.pos == out.size && reste_a_decoder != 0;
     }
     position += longueur;
   }
   if (reste_a_decoder != 0) return illisible("incomplete frame");
+  resultat.resize(produit);
   return resultat;
 }
 

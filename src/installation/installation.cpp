@@ -213,7 +213,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   if (dossier_etranger()) return echec(choisir(MSG_DOSSIER_DEJA_OCCUPE, texte_chemin(dossier)));
   if (classer_dossier(dossier) == GenreDossier::CopieEnCours) {
     fs::remove_all(dossier, ec);
-    if (ec) return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(ec)));
+    if (ec) return echec(choisir(MSG_ANCIENNE_COPIE_INSTALLATION, decrire_erreur_fichier(ec)));
   }
   fs::create_directories(dossier, ec);
   if (ec) return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(ec)));

@@ -1,5 +1,4 @@
-// Apart from the folder bodies: the engine's and the move's headers both name
-// a text MSG_ANCIENNE_COPIE.
+// The body of `installer`, the one command that reaches the install engine.
 #include "dossiers/contexte.h"
 #include "installation/installation.h"
 #include "main/corps.h"

@@ -44,8 +44,7 @@ std::optional<std::filesystem::path> HoteFenetre::choisir_dossier(const DemandeC
   dialogue.titre = demande.titre;
   dialogue.depart = demande.depart;
   const auto* proprietaire = dynamic_cast<const FenetreAdaptee*>(demande.proprietaire.get());
-  dialogue.avec_proprietaire = proprietaire != nullptr;
-  if (proprietaire != nullptr) dialogue.label_proprietaire = proprietaire->label();
+  if (proprietaire != nullptr) dialogue.proprietaire = proprietaire->label();
   return application_.choisir_dossier_bloquant(std::move(dialogue));
 }
 

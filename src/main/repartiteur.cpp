@@ -55,8 +55,7 @@ Resultat<Travail> preparer_installer(std::string_view arguments) {
   const auto reparer = lire_booleen(arguments, "installer", "reparer");
   if (!reparer) return echec(reparer.error());
   return Travail([valeur = *reparer](const Poignee& hote) -> Resultat<std::string> {
-    Hote& application = *hote;
-    const auto version = corps_installer(application, valeur);
+    const auto version = corps_installer(*hote, valeur);
     if (!version) return echec(version.error());
     return chaine_json(*version);
   });
@@ -66,8 +65,7 @@ Resultat<Travail> preparer_choisir_dossier(std::string_view arguments) {
   auto titre = lire_texte(arguments, "choisir_dossier", "titre");
   if (!titre) return echec(titre.error());
   return Travail([valeur = std::move(*titre)](const Poignee& hote) -> Resultat<std::string> {
-    Hote& application = *hote;
-    const auto choix = choisir_dossier(application, valeur);
+    const auto choix = choisir_dossier(*hote, valeur);
     if (!choix) return echec(choix.error());
     return *choix ? chaine_json(**choix) : std::string(NUL);
   });
@@ -85,8 +83,7 @@ Resultat<Travail> preparer_examiner_deplacement(std::string_view arguments) {
   auto parent = lire_texte(arguments, "examiner_deplacement", "parent");
   if (!parent) return echec(parent.error());
   return Travail([valeur = std::move(*parent)](const Poignee& hote) -> Resultat<std::string> {
-    Hote& application = *hote;
-    const auto plan = corps_examiner_deplacement(application, valeur);
+    const auto plan = corps_examiner_deplacement(*hote, valeur);
     if (!plan) return echec(plan.error());
     return ecrire_plan_deplacement(*plan);
   });
@@ -96,8 +93,7 @@ Resultat<Travail> preparer_deplacer(std::string_view arguments) {
   auto parent = lire_texte(arguments, "deplacer", "parent");
   if (!parent) return echec(parent.error());
   return Travail([valeur = std::move(*parent)](const Poignee& hote) -> Resultat<std::string> {
-    Hote& application = *hote;
-    const auto phrase = corps_deplacer(application, valeur);
+    const auto phrase = corps_deplacer(*hote, valeur);
     if (!phrase) return echec(phrase.error());
     return chaine_json(*phrase);
   });

@@ -1,6 +1,7 @@
 #include "systeme/fichiers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,11 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
   Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::unexpected(derniere_erreur());
   std::string contenu;
+  // Room for the whole file at once: a piece read whole is not copied again
+  // each time the text would have outgrown its room.
+  struct stat etat {};
+  if (::fstat(fd.get(), &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_size > 0)
+    contenu.reserve(static_cast<std::size_t>(etat.st_size));
   char tampon[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), tampon, sizeof tampon);

@@ -224,6 +224,23 @@ TEST(Fenetre, MinimiserLaFenetrePrincipale) {
   EXPECT_TRUE(test::attendre_que([&] { return test::etat_wm(*id) == "Iconic"; }));
 }
 
+TEST(Fenetre, LaPageDuLanceurTrouveLePontSousLaPolitique) {
+  EXIGER_ECRAN();
+  Execution execution({"lanceur"});
+  // The page's start-up sends these without waiting for an answer.
+  for (const char* commande : {"regler_langue", "nouvelles", "serveur_etat", "lanceur_verifier"})
+    EXPECT_TRUE(execution.attendre(std::string("COMMANDE ") + commande)) << commande;
+  const auto id = EcranVirtuel::chercher_fenetre("Cloudmere");
+  ASSERT_TRUE(id);
+  const auto geometrie = test::geometrie_fenetre(*id);
+  ASSERT_TRUE(geometrie);
+  EXPECT_EQ(geometrie->largeur, 1040);
+  EXPECT_EQ(geometrie->hauteur, 640);
+  EXPECT_EQ(EcranVirtuel::outil(FERMER_FENETRE, {*id}).code, 0);
+  const auto r = execution.fin();
+  EXPECT_EQ(r.code, 0);
+}
+
 TEST(Fenetre, SansAffichageLaConstructionEchoueAvecUnTexte) {
   test::DossierTemporaire donnees("lanceur-fenetre");
   test::OptionsProcessus options;

@@ -2,7 +2,9 @@
 //   programme_essai SCENARIO [EXIT-CODE] [START-FOLDER]
 // It serves the test page, answers the page's test commands and prints what
 // happens on standard output, one line each ("RAPPORT name value", "PRET",
-// "FIN code", "APRES_FIN accepted|refused"). A failed build prints
+// "FIN code", "APRES_FIN accepted|refused"). The scenario "lanceur" shows the
+// launcher's own configuration and page and prints "COMMANDE name" for each
+// command the page sends. A failed build prints
 // "le lanceur n'a pas pu démarrer: <description>" and exits with 101.
 #include <atomic>
 #include <condition_variable>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "fenetre/configuration_lanceur.h"
 #include "fenetre/constructeur.h"
 #include "integres/fichiers_page_essai.h"
 #include "integres/icones_lanceur.h"
@@ -34,6 +37,11 @@ struct Compteur {
 
 bool repondre(const std::string& scenario, int code, const std::string& depart, Invocation invocation) {
   const std::string& commande = invocation.commande;
+  if (scenario == "lanceur") {
+    // The launcher's own page: every command it sends is seen, none is known.
+    ecrire("COMMANDE " + commande);
+    return false;
+  }
   if (commande == "scenario") {
     invocation.repondeur.reussir(nlohmann::json(scenario).dump());
   } else if (commande == "rapport") {
@@ -79,7 +87,10 @@ bool repondre(const std::string& scenario, int code, const std::string& depart, 
     }).detach();
   } else if (commande == "choisir") {
     std::thread([invocation = std::move(invocation), depart] {
-      DemandeDossier demande{.titre = "Choisir essai", .depart = std::filesystem::path(depart)};
+      const auto principale = invocation.application.fenetre("main");
+      DemandeDossier demande{.titre = "Choisir essai",
+                             .depart = std::filesystem::path(depart),
+                             .proprietaire = principale ? std::optional(principale->label()) : std::nullopt};
       const auto choix = invocation.application.choisir_dossier_bloquant(demande);
       invocation.repondeur.reussir(choix ? nlohmann::json(choix->string()).dump() : "null");
     }).detach();
@@ -117,6 +128,8 @@ int main(int argc, char** argv) {
       "default-src 'self'; img-src 'self' data:; style-src 'self'; font-src 'self'; script-src 'self'";
   configuration.fichiers = fichiers_page_essai();
   for (const auto& icone : icones_lanceur()) configuration.icones.push_back(icone.octets);
+
+  if (scenario == "lanceur") configuration = configuration_lanceur();
 
   ConstructeurApplication constructeur;
   constructeur.gerer<Compteur>().gestionnaire([scenario, code, depart](Invocation invocation) {

@@ -109,10 +109,9 @@ TEST_F(HoteFenetreTest, TheFolderPickerIsOwnedByTheMainWindowWhenItIsOpen) {
   EXPECT_EQ(invoquer("choisir_dossier", R"({"titre":"t"})")->texte(), "ok null");
   ASSERT_EQ(noyau_->demandes.size(), 2u);
   EXPECT_EQ(noyau_->demandes[0].titre, "Où ?");
-  EXPECT_TRUE(noyau_->demandes[0].avec_proprietaire);
-  EXPECT_EQ(noyau_->demandes[0].label_proprietaire, "main");
+  EXPECT_EQ(noyau_->demandes[0].proprietaire, "main");
   EXPECT_EQ(noyau_->demandes[0].depart, racine_.chemin());
-  EXPECT_FALSE(noyau_->demandes[1].avec_proprietaire);
+  EXPECT_EQ(noyau_->demandes[1].proprietaire, std::nullopt);
 }
 
 TEST_F(HoteFenetreTest, TheHostReachesTheShellsStatesEventsWindowAndExit) {

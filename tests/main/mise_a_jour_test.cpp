@@ -90,5 +90,15 @@ TEST_F(MiseAJourTest, AnInstallerThatCantStartIsReportedAndTheLauncherStays) {
   EXPECT_FALSE(hote_->attendre_sortie(600ms));
 }
 
+// The window closed during the wait: the exit request is refused, so the
+// thread cleans up and ends the process itself, with code 0.
+TEST(QuitterApresDelai, AfterTheLoopEndedItCleansUpAndEndsTheProcessWith0) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto hote = std::make_shared<test::HoteTest>();
+  hote->sortie_acceptee = false;
+  hote->message_nettoyage = "nettoyage fait";
+  EXPECT_EXIT(quitter_apres_delai(hote), ::testing::ExitedWithCode(0), "nettoyage fait");
+}
+
 }  // namespace
 }  // namespace lanceur

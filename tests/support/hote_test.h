@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -101,9 +102,12 @@ class HoteTest : public Hote {
     const std::lock_guard verrou(verrou_);
     sorties.emplace_back(code, Horloge::now());
     changement_.notify_all();
-    return true;
+    return sortie_acceptee;
   }
-  void nettoyer_avant_sortie() override { ++nettoyages; }
+  void nettoyer_avant_sortie() override {
+    ++nettoyages;
+    if (!message_nettoyage.empty()) std::fputs(message_nettoyage.c_str(), stderr);
+  }
   bool attendre_sortie(std::chrono::milliseconds limite = std::chrono::seconds(10)) {
     std::unique_lock verrou(verrou_);
     return changement_.wait_for(verrou, limite, [this] { return !sorties.empty(); });
@@ -122,6 +126,8 @@ class HoteTest : public Hote {
   bool dialogue_bloque = false;
   std::vector<std::pair<int, Horloge::time_point>> sorties;
   std::atomic<int> nettoyages{0};
+  bool sortie_acceptee = true;    // false: the event loop has already ended
+  std::string message_nettoyage;  // written to standard error by the clean-up
 
  private:
   std::condition_variable changement_;

@@ -148,8 +148,7 @@ void NoyauGtk::choisir_dossier(DemandeDossier demande, std::function<void(ChoixD
   }
   poster([this, numero, demande = std::move(demande)] {
     GtkWindow* parent = nullptr;
-    if (demande.avec_proprietaire && fenetre_ != nullptr &&
-        demande.label_proprietaire == configuration_.fenetre.label)
+    if (fenetre_ != nullptr && demande.proprietaire == configuration_.fenetre.label)
       parent = GTK_WINDOW(fenetre_);
     GtkFileChooserNative* dialogue = gtk_file_chooser_native_new(
         demande.titre.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
