@@ -38,7 +38,8 @@ TEST(ChargerDossiers, SansFichierLeDossierParDefaut) {
 
 TEST(ChargerDossiers, TexteDuReglage) {
   const std::string bom = "\xEF\xBB\xBF";
-  const std::string utf16 = std::string("{\0\"\0d\0\"\0:\0n\0u\0l\0l\0}\0", 22);
+  const char utf16_octets[] = "{\0\"\0d\0\"\0:\0n\0u\0l\0l\0}\0";
+  const std::string utf16(utf16_octets, sizeof utf16_octets - 1);  // without the final NUL
   const std::pair<std::string, std::optional<fs::path>> cas[] = {
       {"{}", std::nullopt},
       {"", std::nullopt},
