@@ -10,6 +10,7 @@
 #include "installation/assemblage.h"
 #include "installation/chemin_jeu.h"
 #include "installation/ecriture_manifeste.h"
+#include "installation/effacement_cache.h"
 #include "installation/lecture_manifeste.h"
 #include "installation/planification.h"
 #include "installation/protocole.h"
@@ -252,7 +253,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
     return echec(message_erreur_io(e));
   fs::rename(copie_nouvelle, contexte.manifeste_local, ec);
   if (ec) return echec(message_erreur_io(ec));
-  fs::remove_all(contexte.dossier_telechargement, ec);
+  effacer_cache(contexte.dossier_telechargement);
   signaler_progression(suivi, "fini", total, total, true);
   return std::move(serveur->version);
 }
