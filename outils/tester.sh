@@ -22,13 +22,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
 
 sanitiser() {
-  local dossier="$racine/$1" sanitiseurs=$2
+  local dossier="$racine/$1" sanitiseurs=$2 exclus="$exclus_noms${3:+|$3}"
   echo "== tests under -fsanitize=$sanitiseurs"
   cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANCEUR_SANITISEURS="$sanitiseurs" >/dev/null
   cmake --build "$dossier" -j "$coeurs" >/dev/null
   # Only the summary when all pass; everything when something fails.
   if ! (cd "$dossier" && ctest --output-on-failure -j "$coeurs" --timeout 600 -LE "$exclus_etiquettes" \
-    -E "$exclus_noms" >"$dossier/ctest.log" 2>&1); then
+    -E "$exclus" >"$dossier/ctest.log" 2>&1); then
     cat "$dossier/ctest.log"
     echo "tests under -fsanitize=$sanitiseurs failed" >&2
     exit 1
@@ -36,7 +36,10 @@ sanitiser() {
   grep -E "tests passed" "$dossier/ctest.log"
 }
 sanitiser build-asan address,undefined
-sanitiser build-tsan thread
+# Twenty thousand files rebuilt, each through a freshly zeroed 1 MiB buffer
+# whose every byte TSan shadows: minutes under TSan, seconds under ASan,
+# which keeps the test. It runs on one thread, so TSan has nothing to add.
+sanitiser build-tsan thread '^ServeurHostile\.AManifestOfTensOfThousandsOfFiles$'
 
 echo "== fuzz targets"
 bash "$racine/outils/fuzzer.sh" 45

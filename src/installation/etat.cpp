@@ -13,18 +13,13 @@
 #include "installation/protocole.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/json.h"
+#include "main/services/somme_bornee.h"
 #include "main/services/version.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
 namespace fs = std::filesystem;
 namespace {
-
-// A hostile manifest must not wrap a total round to a small number.
-std::uint64_t ajouter(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
 
 bool est_fichier(const fs::path& chemin) {
   std::error_code ec;
@@ -72,7 +67,8 @@ Resultat<EtatJeu> calculer_etat(const ContexteDossiers& contexte, bool jeu_lance
     return etat;
   }
   etat.version_serveur = serveur->version;
-  for (const Fichier& fichier : serveur->fichiers) etat.taille_jeu = ajouter(etat.taille_jeu, fichier.taille);
+  for (const Fichier& fichier : serveur->fichiers)
+    etat.taille_jeu = somme_bornee(etat.taille_jeu, fichier.taille);
 
   // Same version and the game's program in place: nothing is examined, only
   // a repair looks at the files themselves.

@@ -7,19 +7,11 @@
 
 #include "installation/chemin_jeu.h"
 #include "main/services/empreinte.h"
+#include "main/services/somme_bornee.h"
 
 namespace lanceur {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::uint64_t ajouter_borne(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max()
-                                                           : a + b;
-}
-
-}  // namespace
 
 bool fichier_present(const fs::path& chemin, std::uint64_t taille) {
   std::error_code erreur;
@@ -104,7 +96,7 @@ std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a
 
 std::uint64_t taille_a_telecharger(const std::vector<Morceau>& morceaux) {
   std::uint64_t somme = 0;
-  for (const Morceau& m : morceaux) somme = ajouter_borne(somme, m.z);
+  for (const Morceau& m : morceaux) somme = somme_bornee(somme, m.z);
   return somme;
 }
 
@@ -112,8 +104,8 @@ std::uint64_t calculer_besoin(const std::vector<Fichier>& a_ecrire,
                               const std::vector<Morceau>& a_telecharger) {
   if (a_ecrire.empty()) return 0;
   std::uint64_t besoin = taille_a_telecharger(a_telecharger);
-  for (const Fichier& f : a_ecrire) besoin = ajouter_borne(besoin, f.taille);
-  return ajouter_borne(besoin, MARGE_ESPACE);
+  for (const Fichier& f : a_ecrire) besoin = somme_bornee(besoin, f.taille);
+  return somme_bornee(besoin, MARGE_ESPACE);
 }
 
 }  // namespace lanceur

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "essai/essai.h"
+#include "installation/adresse_serveur.h"
 #include "main/application_fenetre.h"
 #include "main/entree.h"
 #include "systeme/sortie_standard.h"
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return code;
   }
+#ifdef LANCEUR_ADRESSE_DEMO
+  // The demonstration build's window talks to the local demonstration
+  // server; its test command line keeps the release behaviour.
+  lanceur::ADRESSE_SERVEUR.definir(LANCEUR_ADRESSE_DEMO);
+#endif
   const int code = lanceur::executer_application_fenetre();
   // Commands still running on their threads are cut off where they stand:
   // no static clean-up may run under them.
