@@ -16,6 +16,7 @@
 #include "fenetre/resolveur_xdg.h"
 #include "integres/fichiers_interface_essai.h"
 #include "support/dossier_temporaire.h"
+#include "support/environnement.h"
 
 namespace lanceur {
 namespace {
@@ -72,45 +73,25 @@ TEST(ConfigurationLanceur, FenetrePolitiqueEtFichiers) {
   }
 }
 
-// Sets (or clears) an environment variable for one test, then restores it.
-class Variable {
- public:
-  Variable(const char* nom, const char* valeur) : nom_(nom) {
-    if (const char* avant = std::getenv(nom)) avant_ = avant;
-    if (valeur)
-      ::setenv(nom, valeur, 1);
-    else
-      ::unsetenv(nom);
-  }
-  ~Variable() {
-    if (avant_)
-      ::setenv(nom_, avant_->c_str(), 1);
-    else
-      ::unsetenv(nom_);
-  }
-
- private:
-  const char* nom_;
-  std::optional<std::string> avant_;
-};
+using test::VariableEnvironnement;
 
 TEST(ResolveurXdg, DossierDesDonneesJointALIdentifiant) {
   const ResolveurXdg resolveur{std::string(IDENTIFIANT_APPLICATION)};
   {
-    Variable maison("HOME", "/home/joueur");
-    Variable xdg("XDG_DATA_HOME", "/donnees");
+    VariableEnvironnement maison("HOME", "/home/joueur");
+    VariableEnvironnement xdg("XDG_DATA_HOME", "/donnees");
     EXPECT_EQ(resolveur.dossier_donnees_application(),
               std::filesystem::path("/donnees/com.cloudmere.lanceur"));
   }
   {
-    Variable maison("HOME", "/home/joueur");
-    Variable xdg("XDG_DATA_HOME", nullptr);
+    VariableEnvironnement maison("HOME", "/home/joueur");
+    VariableEnvironnement xdg("XDG_DATA_HOME", std::nullopt);
     EXPECT_EQ(resolveur.dossier_donnees_application(),
               std::filesystem::path("/home/joueur/.local/share/com.cloudmere.lanceur"));
   }
   {
-    Variable maison("HOME", nullptr);
-    Variable xdg("XDG_DATA_HOME", nullptr);
+    VariableEnvironnement maison("HOME", std::nullopt);
+    VariableEnvironnement xdg("XDG_DATA_HOME", std::nullopt);
     const auto inconnu = resolveur.dossier_donnees_application();
     ASSERT_FALSE(inconnu);
     EXPECT_EQ(inconnu.error(), "unknown path");

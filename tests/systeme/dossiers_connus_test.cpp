@@ -6,56 +6,40 @@
 #include <optional>
 #include <string>
 
+#include "support/environnement.h"
+
 namespace lanceur {
 namespace {
 
-// Sets (or clears) an environment variable for one test, then restores it.
-class Variable {
- public:
-  Variable(const char* nom, const char* valeur) : nom_(nom) {
-    if (const char* avant = std::getenv(nom)) avant_ = avant;
-    if (valeur)
-      ::setenv(nom, valeur, 1);
-    else
-      ::unsetenv(nom);
-  }
-  ~Variable() {
-    if (avant_)
-      ::setenv(nom_, avant_->c_str(), 1);
-    else
-      ::unsetenv(nom_);
-  }
-
- private:
-  const char* nom_;
-  std::optional<std::string> avant_;
-};
+using test::VariableEnvironnement;
 
 TEST(DossiersConnus, DonneesUtilisateurSelonXdg) {
-  Variable maison("HOME", "/home/joueur");
+  VariableEnvironnement maison("HOME", "/home/joueur");
   {
-    Variable xdg("XDG_DATA_HOME", "/donnees");
+    VariableEnvironnement xdg("XDG_DATA_HOME", "/donnees");
     EXPECT_EQ(dossier_donnees_utilisateur(), std::filesystem::path("/donnees"));
   }
-  for (const char* ignore : {static_cast<const char*>(nullptr), "", "relatif"}) {
-    Variable xdg("XDG_DATA_HOME", ignore);
+  for (const std::optional<std::string>& ignore :
+       {std::optional<std::string>{}, std::optional<std::string>{""},
+        std::optional<std::string>{"relatif"}}) {
+    VariableEnvironnement xdg("XDG_DATA_HOME", ignore);
     EXPECT_EQ(dossier_donnees_utilisateur(), std::filesystem::path("/home/joueur/.local/share"));
   }
-  Variable sans_maison("HOME", nullptr);
-  Variable xdg("XDG_DATA_HOME", nullptr);
+  VariableEnvironnement sans_maison("HOME", std::nullopt);
+  VariableEnvironnement xdg("XDG_DATA_HOME", std::nullopt);
   EXPECT_FALSE(dossier_donnees_utilisateur().has_value());
 }
 
 TEST(DossiersConnus, TemporaireJamaisPartage) {
-  Variable maison("HOME", "/home/joueur");
-  Variable cache("XDG_CACHE_HOME", "/cache");
+  VariableEnvironnement maison("HOME", "/home/joueur");
+  VariableEnvironnement cache("XDG_CACHE_HOME", "/cache");
   {
-    Variable run("XDG_RUNTIME_DIR", "/run/user/1000");
+    VariableEnvironnement run("XDG_RUNTIME_DIR", "/run/user/1000");
     EXPECT_EQ(dossier_temporaire_utilisateur(), std::filesystem::path("/run/user/1000"));
   }
-  Variable run("XDG_RUNTIME_DIR", nullptr);
+  VariableEnvironnement run("XDG_RUNTIME_DIR", std::nullopt);
   EXPECT_EQ(dossier_temporaire_utilisateur(), std::filesystem::path("/cache"));
-  Variable sans_cache("XDG_CACHE_HOME", nullptr);
+  VariableEnvironnement sans_cache("XDG_CACHE_HOME", std::nullopt);
   EXPECT_EQ(dossier_temporaire_utilisateur(), std::filesystem::path("/home/joueur/.cache"));
 }
 
