@@ -48,4 +48,11 @@ construction="$racine/build"
 cmake -S "$racine" -B "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$construction" -j "$coeurs"
 cd "$construction"
-ctest --output-on-failure -j "$coeurs" --timeout 600
+# CTest lists skipped tests after its summary; the summary is repeated last so
+# that it closes the run.
+set +e
+ctest --output-on-failure -j "$coeurs" --timeout 600 2>&1 | tee "$construction/ctest.log"
+code=${PIPESTATUS[0]}
+set -e
+grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$construction/ctest.log" | tail -n 1
+exit "$code"
