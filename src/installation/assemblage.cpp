@@ -65,11 +65,11 @@ std::expected<FichierReconstruit, std::error_code> FichierReconstruit::creer(con
 }
 
 FichierReconstruit::FichierReconstruit(FichierEcriture fichier)
-    : fichier_(std::move(fichier)), tampon_(TAILLE_BLOC) {}
+    : fichier_(std::move(fichier)), tampon_(std::make_unique_for_overwrite<std::byte[]>(TAILLE_BLOC)) {}
 
 std::error_code FichierReconstruit::vider() {
   if (rempli_ == 0) return {};
-  const std::error_code ec = fichier_.ecrire(std::span<const std::byte>(tampon_.data(), rempli_));
+  const std::error_code ec = fichier_.ecrire(std::span<const std::byte>(tampon_.get(), rempli_));
   rempli_ = 0;
   return ec;
 }
@@ -77,11 +77,11 @@ std::error_code FichierReconstruit::vider() {
 std::error_code FichierReconstruit::ajouter(std::string_view octets) {
   calcul_.ajouter(octets);
   while (!octets.empty()) {
-    const std::size_t n = std::min(octets.size(), tampon_.size() - rempli_);
-    std::memcpy(tampon_.data() + rempli_, octets.data(), n);
+    const std::size_t n = std::min(octets.size(), TAILLE_BLOC - rempli_);
+    std::memcpy(tampon_.get() + rempli_, octets.data(), n);
     rempli_ += n;
     octets.remove_prefix(n);
-    if (rempli_ == tampon_.size())
+    if (rempli_ == TAILLE_BLOC)
       if (const std::error_code ec = vider()) return ec;
   }
   return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,7 +63,9 @@ class FichierReconstruit {
 
   FichierEcriture fichier_;
   CalculSha256 calcul_;
-  std::vector<std::byte> tampon_;
+  // Left uninitialised: zero-filling 1 MiB for every file of a game with
+  // thousands of small files was most of their rebuild time.
+  std::unique_ptr<std::byte[]> tampon_;
   std::size_t rempli_ = 0;
 };
 
