@@ -34,7 +34,8 @@ inline constexpr std::string_view ANCIEN_TELECHARGEMENT = "telechargement";
 inline constexpr std::string_view TEXTE_MARQUEUR =
     "Ce dossier a été créé par le lanceur de Cloudmere : il contient le jeu.\r\n"
     "Pour le déplacer ou le désinstaller, passe par le menu Outils du lanceur.\r\n";
-inline constexpr std::string_view TEXTE_COPIE_EN_COURS = "Copie du jeu en cours par le lanceur de Cloudmere.\r\n";
+inline constexpr std::string_view TEXTE_COPIE_EN_COURS =
+    "Copie du jeu en cours par le lanceur de Cloudmere.\r\n";
 
 inline constexpr Paire MSG_REGLAGE_IMPOSSIBLE{"the setting can't be saved ({})",
                                               "réglage impossible à enregistrer ({})"};

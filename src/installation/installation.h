@@ -42,7 +42,7 @@ inline constexpr Paire MSG_DOSSIER_DEJA_OCCUPE{
 inline constexpr Paire MSG_PLACE_MANQUANTE{"Not enough space on this drive: {} needed, {} left.",
                                            "pas assez de place sur le disque : il faut {}, il reste {}"};
 inline constexpr Paire MSG_ANCIENNE_COPIE_INSTALLATION{"an old copy can't be deleted ({})",
-                                          "ancienne copie impossible à effacer ({})"};
+                                                       "ancienne copie impossible à effacer ({})"};
 inline constexpr Paire MSG_CREATION_DOSSIER_JEU{"the game folder can't be created ({})",
                                                 "le dossier du jeu ne peut pas être créé ({})"};
 inline constexpr Paire MSG_ECRITURE_DOSSIER_JEU{"the game folder can't be written to ({})",

@@ -22,7 +22,8 @@ DossierTemporaire::~DossierTemporaire() {
   // A test may have left folders without permissions; give them back first.
   for (auto it = fs::recursive_directory_iterator(chemin_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::permissions(chemin_, fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(chemin_, ec);

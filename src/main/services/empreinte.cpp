@@ -57,8 +57,8 @@ std::string calculer_empreinte(std::string_view octets) {
   return hexa_sha256(calcul.terminer());
 }
 
-std::optional<std::string> calculer_empreinte_fichier(
-    const std::filesystem::path& chemin, const std::function<void(std::uint64_t)>& apres_bloc) {
+std::optional<std::string> calculer_empreinte_fichier(const std::filesystem::path& chemin,
+                                                      const std::function<void(std::uint64_t)>& apres_bloc) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> fichier(std::fopen(chemin.c_str(), "rb"), &std::fclose);
   if (!fichier) return std::nullopt;
   CalculSha256 calcul;

@@ -27,8 +27,8 @@ std::string calculer_empreinte(std::string_view octets);
 // Reads the file in blocks of TAILLE_BLOC; `apres_bloc` receives the byte count
 // of each non-empty block once it has been fed to the digest. Nothing when the
 // file can't be opened or a read fails (a folder included).
-std::optional<std::string> calculer_empreinte_fichier(
-    const std::filesystem::path& chemin, const std::function<void(std::uint64_t)>& apres_bloc);
+std::optional<std::string> calculer_empreinte_fichier(const std::filesystem::path& chemin,
+                                                      const std::function<void(std::uint64_t)>& apres_bloc);
 
 // A digest fed in pieces, for callers that hash while they write.
 class CalculSha256 {

@@ -5,7 +5,8 @@
 namespace lanceur {
 
 SuiviProgression::SuiviProgression(Rappel rappel)
-    : rappel_(std::move(rappel)), dernier_envoi_(std::chrono::steady_clock::now() - std::chrono::seconds(1)) {}
+    : rappel_(std::move(rappel)),
+      dernier_envoi_(std::chrono::steady_clock::now() - std::chrono::seconds(1)) {}
 
 void signaler_progression(SuiviProgression& suivi, std::string_view etape, std::uint64_t fait,
                           std::uint64_t total, bool force) {
