@@ -12,6 +12,7 @@ paquets=(
   chromium
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
   nginx casync hyperfine
+  g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
 )
 
 manquants=()
