@@ -38,5 +38,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Tests (and GoogleTest's discovery at build time) run under Wine through
-# the project's wrapper, which keeps its prefix inside the build folder.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../outils/windows/wine.sh)
+# the project's wrapper, with a prefix inside the build folder.
+get_filename_component(_enveloppe ${CMAKE_CURRENT_LIST_DIR}/../outils/windows/wine.sh ABSOLUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${_enveloppe} ${CMAKE_BINARY_DIR}/wine)
