@@ -17,6 +17,10 @@ set(CMAKE_AR ${_triplet}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${_triplet}-gcc-ranlib-posix CACHE FILEPATH "")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# The static libraries are also the ones found by path (winpthread's .dll.a
+# would otherwise come in through libcurl's -lpthread); Windows's platform
+# files set the suffixes after this file, hence a file read after project().
+set(CMAKE_PROJECT_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-statique.cmake)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 
 # Try-compile projects see the same settings.

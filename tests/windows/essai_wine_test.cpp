@@ -256,7 +256,7 @@ TEST_F(EssaiWine, FoldersMovesAndUninstall) {
   EXPECT_FALSE(fs::exists(jeu));
 
   // Another drive on another file system: the move copies.
-  SecondVolume volume(64);
+  SecondVolume volume(256);  // room for the move's safety margin
   if (volume.chemin().empty()) GTEST_SKIP() << SecondVolume::RAISON;
   const Lecteur lecteur(prefixe(), "m", volume.chemin());
   r = essai_windows({d, "examiner", lecteur.windows(volume.chemin())});
