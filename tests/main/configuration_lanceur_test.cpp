@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "main/services/version.h"
+
 namespace lanceur {
 namespace {
 
 TEST(ConfigurationLanceur, FenetrePolitiqueEtFichiers) {
   const ConfigurationApplication c = configuration_lanceur();
   EXPECT_EQ(c.nom_produit, "Cloudmere");
-  EXPECT_EQ(c.version, "0.4.0");
+  EXPECT_EQ(c.version, VERSION_LANCEUR);
   EXPECT_EQ(c.identifiant, "com.cloudmere.lanceur");
   EXPECT_EQ(c.fenetre.label, "main");
   EXPECT_EQ(c.fenetre.titre, "Cloudmere");
