@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "systeme/descripteur_posix.h"
+#include "systeme/posix/descripteur.h"
 
 namespace lanceur {
 

@@ -1,4 +1,4 @@
-#include "systeme/descripteur_posix.h"
+#include "systeme/posix/descripteur.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "systeme/descripteur_posix.h"
+#include "systeme/posix/descripteur.h"
 
 namespace lanceur {
 

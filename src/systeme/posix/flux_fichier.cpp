@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "systeme/descripteur_posix.h"
+#include "systeme/posix/descripteur.h"
 
 namespace lanceur {
 
