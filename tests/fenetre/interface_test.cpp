@@ -15,6 +15,7 @@
 #include "fenetre/configuration_lanceur.h"
 #include "fenetre/resolveur_xdg.h"
 #include "integres/fichiers_interface_essai.h"
+#include "main/services/version.h"
 #include "support/dossier_temporaire.h"
 #include "support/environnement.h"
 
@@ -45,7 +46,7 @@ TEST(FichiersIntegres, GardentLesOctetsEtSeTrouventParCle) {
 TEST(ConfigurationLanceur, FenetrePolitiqueEtFichiers) {
   const ConfigurationApplication c = configuration_lanceur();
   EXPECT_EQ(c.nom_produit, "Cloudmere");
-  EXPECT_EQ(c.version, "0.4.0");
+  EXPECT_EQ(c.version, VERSION_LANCEUR);
   EXPECT_EQ(c.identifiant, "com.cloudmere.lanceur");
   EXPECT_EQ(c.fenetre.label, "main");
   EXPECT_EQ(c.fenetre.titre, "Cloudmere");

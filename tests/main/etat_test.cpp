@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "main/hote/hote.h"
+#include "main/services/version.h"
 #include "publication/publication.h"
 #include "serveur_commun.h"
 #include "support/attente.h"
@@ -42,7 +43,8 @@ TEST_F(EtatCommandeTest, TheStateAndThePreviewCarryTheServersVersion) {
   EXPECT_TRUE(etat.starts_with(
       R"(ok {"installe":false,"marque":false,"version_locale":null,"version_serveur":"2.0",)"))
       << etat;
-  EXPECT_NE(etat.find(R"("jeu_lance":false,"lanceur":"0.4.0"})"), std::string::npos) << etat;
+  EXPECT_TRUE(etat.ends_with(R"("jeu_lance":false,"lanceur":")" + std::string(VERSION_LANCEUR) + "\"}"))
+      << etat;
   EXPECT_EQ(envoyer(application_, "apercu", R"({"x":1})")->texte(),
             R"(ok {"version_serveur":"2.0","jeu_lance":false})");
 }
