@@ -3,13 +3,15 @@
 # Wine in its own prefix, headless and quiet. The prefix is made on first
 # use; concurrent first uses (parallel tests) wait for one another.
 set -euo pipefail
-export WINEPREFIX=$1
+# Wine wants an absolute prefix.
+mkdir -p "$1"
+WINEPREFIX=$(cd "$1" && pwd)
+export WINEPREFIX
 shift
 export WINEDEBUG=-all DISPLAY= WAYLAND_DISPLAY=
 # No Mono or Gecko installer prompt while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/.pret" ]; then
-  mkdir -p "$WINEPREFIX"
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.pret" ]; then
