@@ -248,6 +248,17 @@ Resultat<std::unique_ptr<ServeurJeuTest>> ServeurJeuTest::demarrer(const fs::pat
   e->serveur.set_tcp_nodelay(true);
   e->serveur.set_keep_alive_max_count(1000);
   e->serveur.set_keep_alive_timeout(options.attente_connexion.count());
+  // cpp-httplib's default options set SO_REUSEPORT, which lets a second
+  // server share the port and answer the first one's clients. Only a port
+  // left in TIME_WAIT may be taken again; a port in use is refused.
+  e->serveur.set_socket_options([](socket_t prise) {
+    int oui = 1;
+#ifdef _WIN32
+    setsockopt(prise, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&oui), sizeof oui);
+#else
+    setsockopt(prise, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+#endif
+  });
   e->serveur.Get(".*", [e](const httplib::Request& requete, httplib::Response& reponse) {
     e->repondre(requete, reponse);
   });
@@ -256,7 +267,10 @@ Resultat<std::unique_ptr<ServeurJeuTest>> ServeurJeuTest::demarrer(const fs::pat
     port = e->serveur.bind_to_any_port("127.0.0.1");
   else if (e->serveur.bind_to_port("127.0.0.1", options.port))
     port = options.port;
-  if (port <= 0) return echec(fmt::format("can't listen on 127.0.0.1 port {}", options.port));
+  if (port <= 0) {
+    if (options.port == 0) return echec("can't listen on 127.0.0.1: no port free");
+    return echec(fmt::format("can't listen on 127.0.0.1 port {}: it is taken", options.port));
+  }
   e->port = static_cast<std::uint16_t>(port);
   e->ecoute = std::thread([e] {
     e->serveur.listen_after_bind();

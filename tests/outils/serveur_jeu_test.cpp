@@ -346,5 +346,29 @@ TEST(ServeurJeuSansArbre, PortsDistinctsEtRacineAbsente) {
   EXPECT_EQ(c.Get("/version.json")->status, 404);
 }
 
+// A port in use is refused, never shared: with port sharing the second
+// server would answer half of the first one's clients.
+TEST(ServeurJeuSansArbre, UnPortPrisEstRefuse) {
+  test::DossierTemporaire arbre;
+  ecrire_fichier(arbre / "version.json", "premier");
+  auto premier = ServeurJeuTest::demarrer(arbre.chemin());
+  ASSERT_TRUE(premier);
+  OptionsServeur options;
+  options.port = (*premier)->port();
+  test::DossierTemporaire vide;
+  const auto second = ServeurJeuTest::demarrer(vide.chemin(), options);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), "can't listen on 127.0.0.1 port " + std::to_string(options.port) + ": it is taken");
+  for (int i = 0; i < 20; ++i) {
+    httplib::Client c("127.0.0.1", options.port);
+    const auto r = c.Get("/version.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "premier");
+  }
+  // Once the first one has stopped, the port is free again at once.
+  (*premier)->arreter();
+  EXPECT_TRUE(ServeurJeuTest::demarrer(vide.chemin(), options));
+}
+
 }  // namespace
 }  // namespace lanceur
