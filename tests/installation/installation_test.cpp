@@ -348,6 +348,26 @@ TEST_F(Installation, CheminEnDoubleResteEnPlace) {
   verifier_installe(p);
 }
 
+// Two texts of the manifest name one file, through a linked folder already in
+// the game folder: one rebuild and one swap, never a second swap that
+// deletes the file the first has just put in place.
+TEST_F(Installation, DeuxTextesPourUnFichierUneSeuleReconstruction) {
+  Publication p = publier({{"Jeu.exe", "programme"}, {"vrai/a.pak", test::octets(3000, 5)}}, "1.0");
+  Fichier alias = p.manifeste.fichiers[1];
+  ASSERT_EQ(alias.chemin, "vrai/a.pak");
+  alias.chemin = "alias/a.pak";
+  p.manifeste.fichiers.push_back(alias);
+  serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(p.manifeste)));
+  fs::create_directories(jeu / "vrai");
+  fs::create_directory_symlink("vrai", jeu / "alias");
+  for (const bool reparer : {false, true}) {
+    ASSERT_TRUE(installer(reparer).has_value()) << reparer;
+    EXPECT_TRUE(test::lire_fichier(jeu / "vrai/a.pak") == test::octets(3000, 5)) << reparer;
+    EXPECT_TRUE(fs::is_symlink(jeu / "alias")) << reparer;
+    EXPECT_FALSE(fs::exists(jeu / "vrai/a.pak.nouveau")) << reparer;
+  }
+}
+
 TEST_F(Installation, NettoyageNEffaceJamaisUnFichierListe) {
   publier({{"Jeu.exe", "programme"}, {"alias/a.pak", test::octets(3000, 5)}}, "1.0");
   ASSERT_TRUE(installer().has_value());
