@@ -234,19 +234,16 @@ TEST_F(Installation, VersionDuManifesteEtNonDeVersionJson) {
   EXPECT_EQ(installer(), "3.0");
 }
 
-// The one install test that waits for real: a piece answered 404 four times.
+// A piece answered 404 four times: three pauses of 2, 4 and 6 s between the
+// attempts, taken through the install's wait, then the failure.
 TEST_F(Installation, MorceauIntrouvableSurLeServeur) {
   const Publication p = publier(JEU_V1, "1.0");
   const Morceau& m = p.manifeste.fichiers[1].morceaux[0];
   serveur->regler_panne(test::chemin_requete(m), test::panne_reponse(404));
-  SuiviProgression suivi([](Progression) {});
-  const auto debut = std::chrono::steady_clock::now();
-  const auto r = installer_jeu(contexte, suivi, false);
-  const auto duree = std::chrono::steady_clock::now() - debut;
+  const auto r = installer();
   EXPECT_EQ(r.error(), "download failed: the server answers 404 Not Found");
   EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 4u);
-  EXPECT_GE(duree, 12s);
-  EXPECT_LT(duree, 15s);
+  EXPECT_EQ(pauses, (std::vector<std::chrono::seconds>{2s, 4s, 6s}));
   // Folder and marker stay, with the pieces fetched so far; no game file.
   EXPECT_TRUE(fs::is_regular_file(contexte.marqueur));
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
