@@ -106,7 +106,7 @@ struct ServeurJeuTest::Etat {
   std::atomic<std::uint64_t> connexions{0};
 
   mutable std::mutex mutex;
-  std::condition_variable reveil;           // the stop, for the waits of faults
+  std::condition_variable reveil;           // the stop or a change of faults, for the waits of faults
   mutable std::condition_variable arrivee;  // each request
   bool arret = false;
   std::uint64_t generation = 0;
@@ -120,6 +120,17 @@ struct ServeurJeuTest::Etat {
   bool attendre(std::chrono::milliseconds duree) {
     std::unique_lock verrou(mutex);
     return !reveil.wait_for(verrou, duree, [this] { return arret; });
+  }
+
+  // Until the Panne of `generation` no longer applies to `chemin`; false
+  // when the server stops meanwhile.
+  bool retenir(const std::string& chemin, std::uint64_t generation) {
+    std::unique_lock verrou(mutex);
+    reveil.wait(verrou, [&] {
+      const PanneReglee* reglee = trouver_panne(chemin);
+      return arret || reglee == nullptr || reglee->generation != generation;
+    });
+    return !arret;
   }
 
   const PanneReglee* trouver_panne(const std::string& chemin) const {
@@ -141,6 +152,7 @@ struct ServeurJeuTest::Etat {
     std::string chemin = requete.path;
     if (chemin.starts_with('/')) chemin.erase(0, 1);
     Panne panne;
+    std::uint64_t generation_panne = 0;
     bool echec = false;
     {
       std::lock_guard verrou(mutex);
@@ -153,6 +165,7 @@ struct ServeurJeuTest::Etat {
       arrivee.notify_all();
       if (const PanneReglee* reglee = trouver_panne(chemin)) {
         panne = reglee->panne;
+        generation_panne = reglee->generation;
         if (panne.echecs > 0) {
           EchecsFaits& faits = echecs_faits[chemin];
           if (faits.generation != reglee->generation) faits = {reglee->generation, 0};
@@ -164,6 +177,10 @@ struct ServeurJeuTest::Etat {
       }
     }
 
+    if (panne.retenir && !retenir(chemin, generation_panne)) {
+      reponse.status = 503;
+      return;
+    }
     if (panne.delai_entete.count() > 0 && !attendre(panne.delai_entete)) {
       reponse.status = 503;
       return;
@@ -293,18 +310,27 @@ std::string ServeurJeuTest::adresse() const { return fmt::format("http://127.0.0
 const fs::path& ServeurJeuTest::racine() const { return etat_->racine; }
 
 void ServeurJeuTest::regler_panne(std::string_view cle, const Panne& panne) {
-  std::lock_guard verrou(etat_->mutex);
-  etat_->pannes.insert_or_assign(std::string(cle), PanneReglee{panne, ++etat_->generation});
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->pannes.insert_or_assign(std::string(cle), PanneReglee{panne, ++etat_->generation});
+  }
+  etat_->reveil.notify_all();  // held answers see the change
 }
 
 void ServeurJeuTest::retirer_panne(std::string_view cle) {
-  std::lock_guard verrou(etat_->mutex);
-  if (auto it = etat_->pannes.find(cle); it != etat_->pannes.end()) etat_->pannes.erase(it);
+  {
+    std::lock_guard verrou(etat_->mutex);
+    if (auto it = etat_->pannes.find(cle); it != etat_->pannes.end()) etat_->pannes.erase(it);
+  }
+  etat_->reveil.notify_all();
 }
 
 void ServeurJeuTest::retirer_pannes() {
-  std::lock_guard verrou(etat_->mutex);
-  etat_->pannes.clear();
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->pannes.clear();
+  }
+  etat_->reveil.notify_all();
 }
 
 std::uint64_t ServeurJeuTest::requetes(std::string_view chemin) const {
