@@ -78,14 +78,6 @@ SecondVolume::~SecondVolume() {
   }
 }
 
-MontageLie::MontageLie(const fs::path& source, const fs::path& cible) : cible_(cible) {
-  actif_ = commande("mount --bind " + entre_apostrophes(source) + " " + entre_apostrophes(cible));
-}
-
-MontageLie::~MontageLie() {
-  if (actif_) commande("umount " + entre_apostrophes(cible_));
-}
-
 Immuable::Immuable(const fs::path& chemin) : chemin_(chemin) {
   if (commande("chattr +i " + entre_apostrophes(chemin))) {
     actif_ = true;
