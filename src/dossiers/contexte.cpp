@@ -95,8 +95,7 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
   return {};
 }
 
-Resultat<ContexteDossiers> charger_contexte_application(const ResolveurChemins& resolveur) {
-  const auto donnees = resolveur.dossier_donnees_application();
+Resultat<ContexteDossiers> charger_contexte_application(const Resultat<fs::path>& donnees) {
   if (!donnees)
     return echec(choisir(Paire{"folder not found: {}", "dossier introuvable : {}"}, donnees.error()));
   return charger_dossiers(*donnees);

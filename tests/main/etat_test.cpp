@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "dossiers/contexte.h"
 #include "main/hote/hote.h"
 #include "main/services/version.h"
 #include "publication/publication.h"
@@ -74,7 +75,7 @@ TEST_F(EtatCommandeTest, WhileTheLaunchedGameRunsBothSayItEvenWhenTheScanCantSee
 // anyway, so none was made.
 TEST_F(EtatCommandeTest, WithoutADataFolderTheContextsTextComesBackAndNoRunningCheckIsMade) {
   application_->resolveur_test().regler(echec("unknown path"));
-  const auto attendu = charger_contexte_application(application_->resolveur());
+  const auto attendu = charger_contexte_application(application_->dossier_donnees_application());
   ASSERT_FALSE(attendu);
   const std::lock_guard verrou(application_->jeu_lance().verrou);
   EXPECT_EQ(envoyer(application_, "etat")->texte(), "erreur " + attendu.error());

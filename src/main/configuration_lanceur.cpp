@@ -1,4 +1,4 @@
-#include "fenetre/configuration_lanceur.h"
+#include "main/configuration_lanceur.h"
 
 #include "integres/fichiers_page_lanceur.h"
 #include "integres/icones_lanceur.h"
