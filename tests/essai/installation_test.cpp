@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "essai/jeu_essai.h"
+#include "main/services/version.h"
 
 namespace lanceur {
 namespace {
@@ -142,8 +143,8 @@ TEST(EssaiInstallation, StateBeforeAndAfterInstallWithTheServerUpAndStopped) {
             fmt::format(R"({{"installe":false,"marque":false,"version_locale":null,"version_serveur":"1.0",)"
                         R"("a_telecharger":{},"taille_jeu":{},"besoin":{},"libre":L,"taille_installee":0,)"
                         R"("hors_ligne":false,"dossier":"{}","dossier_defaut":true,"jeu_lance":false,)"
-                        R"("lanceur":"0.4.0"}})",
-                        z, t, z + t + 100'000'000, dossier));
+                        R"("lanceur":"{}"}})",
+                        z, t, z + t + 100'000'000, dossier, VERSION_LANCEUR));
   EXPECT_FALSE(fs::exists(jeu.dossier_jeu())) << "the state query writes nothing";
 
   ASSERT_EQ(jeu.lancer({"installer"}).code, 0);
@@ -152,8 +153,8 @@ TEST(EssaiInstallation, StateBeforeAndAfterInstallWithTheServerUpAndStopped) {
     return fmt::format(R"({{"installe":true,"marque":true,"version_locale":"1.0","version_serveur":{},)"
                        R"("a_telecharger":0,"taille_jeu":{},"besoin":0,"libre":L,"taille_installee":{},)"
                        R"("hors_ligne":{},"dossier":"{}","dossier_defaut":true,"jeu_lance":false,)"
-                       R"("lanceur":"0.4.0"}})",
-                       version_serveur, taille_jeu, sur_disque, hors_ligne, dossier);
+                       R"("lanceur":"{}"}})",
+                       version_serveur, taille_jeu, sur_disque, hors_ligne, dossier, VERSION_LANCEUR);
   };
   const ResultatProcessus apres = jeu.lancer({"etat"});
   EXPECT_EQ(apres.code, 0);
@@ -198,8 +199,8 @@ TEST(EssaiInstallation, StateOfAnEmptyFolderWithTheServerStopped) {
             fmt::format(R"({{"installe":false,"marque":false,"version_locale":null,"version_serveur":null,)"
                         R"("a_telecharger":0,"taille_jeu":0,"besoin":0,"libre":L,"taille_installee":0,)"
                         R"("hors_ligne":true,"dossier":"{}","dossier_defaut":true,"jeu_lance":false,)"
-                        R"("lanceur":"0.4.0"}})",
-                        jeu.dossier_jeu().string()));
+                        R"("lanceur":"{}"}})",
+                        jeu.dossier_jeu().string(), VERSION_LANCEUR));
 }
 
 TEST(EssaiInstallation, AnInstallFailsCleanlyWithTheServerStopped) {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "main/services/version.h"
 #include "serveur/serveur_jeu_test.h"
 #include "support/dossier_temporaire.h"
 
@@ -75,7 +76,7 @@ TEST_F(ClientHttpTest, EnteteEtCorpsSepares) {
     for (const auto& [nom, valeur] : r.entetes) {
       if (nom == "User-Agent") agents.push_back(valeur);
     }
-    EXPECT_EQ(agents, std::vector<std::string>{"lanceur-nuvolane/0.4.0"});
+    EXPECT_EQ(agents, std::vector<std::string>{"lanceur-nuvolane/" + std::string(VERSION_LANCEUR)});
   }
 }
 

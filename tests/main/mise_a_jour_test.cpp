@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "main/services/version.h"
 #include "mise_a_jour/remise.h"
 #include "publication/fichiers_serveur.h"
 #include "serveur_commun.h"
@@ -69,7 +70,7 @@ TEST_F(MiseAJourTest, TheInstallerStartsWithItsSwitchesAndTheExitRequestFollowsT
 }
 
 TEST_F(MiseAJourTest, NothingNewerPublishedLeavesTheOldDownloadFolderAndNeverExits) {
-  publier_installeur("0.4.0");
+  publier_installeur(VERSION_LANCEUR);
   test::ecrire_fichier(dossier_ / "reste-d-avant.txt", "ancien");
   EXPECT_EQ(envoyer(hote_, "lanceur_mettre_a_jour")->texte(),
             "erreur the new launcher version is no longer online, try again later");
