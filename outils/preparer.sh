@@ -18,6 +18,9 @@ paquets=(
   # The bench and its smoke test: GNU time (/usr/bin/time), the reference
   # tools, and the interpreter of bench/banc.py.
   nginx casync hyperfine time curl openssl python3
+  # The Windows build and its tests: the cross-compiler, Wine, and
+  # dpkg-source for the libraries built from Debian's sources.
+  g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev
 )
 
 manquants=()

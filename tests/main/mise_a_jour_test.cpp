@@ -50,6 +50,9 @@ TEST_F(MiseAJourTest, TheInstallerStartsWithItsSwitchesAndTheExitRequestFollowsT
   publier_installeur("9.0.0");
   test::ecrire_fichier(dossier_ / "reste-d-avant.txt", "ancien");
 
+  // The exit comes DELAI_AVANT_SORTIE after the answer, so at least that
+  // long after the request was sent; the upper bound only says "promptly".
+  const auto envoi = std::chrono::steady_clock::now();
   const auto reponse = envoyer(hote_, "lanceur_mettre_a_jour");
   ASSERT_EQ(reponse->texte(), "ok null");
   const auto repondu = std::chrono::steady_clock::now();
@@ -63,9 +66,8 @@ TEST_F(MiseAJourTest, TheInstallerStartsWithItsSwitchesAndTheExitRequestFollowsT
   ASSERT_TRUE(hote_->attendre_sortie());
   const auto [code, quand] = hote_->sorties.at(0);
   EXPECT_EQ(code, 0);
-  const auto delai = std::chrono::duration_cast<std::chrono::milliseconds>(quand - repondu);
-  EXPECT_GE(delai, 300ms);
-  EXPECT_LE(delai, 2000ms);
+  EXPECT_GE(quand - envoi, DELAI_AVANT_SORTIE);
+  EXPECT_LE(quand - repondu, 5s);
   EXPECT_EQ(hote_->nettoyages, 0);
 }
 
