@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -23,8 +24,8 @@ class FichierLecture {
   std::expected<std::size_t, std::error_code> lire(std::span<std::byte> tampon);
 
  private:
-  explicit FichierLecture(int descripteur) : descripteur_(descripteur) {}
-  int descripteur_ = -1;
+  explicit FichierLecture(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = -1;  // the system's descriptor or handle; -1 for none
 };
 
 class FichierEcriture {
@@ -44,11 +45,13 @@ class FichierEcriture {
   std::error_code fermer();
 
  private:
-  explicit FichierEcriture(int descripteur) : descripteur_(descripteur) {}
-  int descripteur_ = -1;
+  explicit FichierEcriture(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = -1;  // the system's descriptor or handle; -1 for none
 };
 
-// Writes every cached change of the volume holding `chemin` to the disk.
+// Writes every cached change below the folder `chemin` to the disk: the whole
+// volume at once where the system can (syncfs), else each file of the tree
+// in turn (FlushFileBuffers on Windows), links and other volumes left alone.
 std::error_code synchroniser_volume(const std::filesystem::path& chemin);
 
 }  // namespace lanceur
