@@ -2,6 +2,7 @@
 // against the test game server on loopback.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "essai/essai_commun.h"
@@ -77,6 +78,27 @@ TEST_F(EssaiEnLigne, VerificationEtTelechargementDuLanceur) {
   r = test::essai({donnees.chemin().string(), "lanceur-telecharger"}, options);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.sortie.back(), "ERREUR " + std::string(test::USAGE));
+}
+
+// The test command line never maps the window toolkit, nor the shell's
+// module: the mappings are read while `etat` waits for the server.
+TEST_F(EssaiEnLigne, LaLigneDeCommandeNeChargePasLaFenetre) {
+  Panne lente;
+  lente.delai_entete = std::chrono::seconds(30);
+  serveur->regler_panne("version.json", lente);
+  test::ProcessusTest essai(test::PROGRAMME_LANCEUR, {"--essai", donnees.chemin().string(), "etat"}, options);
+  ASSERT_TRUE(serveur->attendre_requetes("version.json", 1, std::chrono::seconds(20)));
+  std::ifstream projections("/proc/" + std::to_string(essai.pid()) + "/maps");
+  ASSERT_TRUE(projections.is_open());
+  int lignes = 0;
+  for (std::string ligne; std::getline(projections, ligne); ++lignes) {
+    for (const char* interdit : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "lanceur-fenetre"})
+      EXPECT_EQ(ligne.find(interdit), std::string::npos) << ligne;
+  }
+  EXPECT_GT(lignes, 0);
+  serveur->arreter();  // ends the wait: the server is gone
+  const auto fin = essai.attendre(std::chrono::seconds(30));
+  EXPECT_EQ(fin.code, 0);
 }
 
 }  // namespace

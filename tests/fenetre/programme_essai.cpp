@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "fenetre/configuration_lanceur.h"
-#include "fenetre/constructeur.h"
+#include "fenetre/coquille.h"
 #include "integres/fichiers_page_essai.h"
 #include "integres/icones_lanceur.h"
 
@@ -131,11 +131,17 @@ int main(int argc, char** argv) {
 
   if (scenario == "lanceur") configuration = configuration_lanceur();
 
+  // The shell's own module, the one the programs load beside them.
+  const auto coquille = charger_coquille(MODULE_FENETRE);
+  if (!coquille) {
+    std::cerr << "le lanceur n'a pas pu démarrer: " << coquille.error() << std::endl;
+    return 101;
+  }
   ConstructeurApplication constructeur;
   constructeur.gerer<Compteur>().gestionnaire([scenario, code, depart](Invocation invocation) {
     return repondre(scenario, code, depart, std::move(invocation));
   });
-  auto application = constructeur.construire(std::move(configuration));
+  auto application = constructeur.construire(**coquille, std::move(configuration));
   if (!application) {
     std::cerr << "le lanceur n'a pas pu démarrer: " << application.error() << std::endl;
     return 101;
