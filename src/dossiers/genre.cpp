@@ -26,9 +26,8 @@ bool est_fichier(const fs::path& chemin) {
 
 GenreDossier classer_dossier(const fs::path& chemin_donne) {
   // A final "/" would make the system follow a link at the end of the path.
-  std::string texte = chemin_donne.native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  const fs::path chemin(texte);
+  fs::path chemin = chemin_donne;
+  while (chemin.has_relative_path() && chemin.filename().empty()) chemin = chemin.parent_path();
   std::error_code ec;
   const auto etat = fs::symlink_status(chemin, ec);
   if (ec || etat.type() == fs::file_type::not_found) return GenreDossier::Absent;
@@ -43,8 +42,7 @@ GenreDossier classer_dossier(const fs::path& chemin_donne) {
 
 Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
   std::error_code ec;
-  if (!parent.native().starts_with('/') || !fs::is_directory(parent, ec))
-    return echec(choisir(MSG_DOSSIER_INTROUVABLE));
+  if (!parent.is_absolute() || !fs::is_directory(parent, ec)) return echec(choisir(MSG_DOSSIER_INTROUVABLE));
   if (est_fichier(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;
   const auto programme = chemin_executable();

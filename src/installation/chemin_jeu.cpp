@@ -1,5 +1,7 @@
 #include "installation/chemin_jeu.h"
 
+#include "main/services/chemin_texte.h"
+
 namespace lanceur {
 
 Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base, std::string_view chemin) {
@@ -15,7 +17,7 @@ Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base
     const std::size_t fin = chemin.find('/', debut);
     const std::string_view partie = chemin.substr(debut, fin == std::string_view::npos ? fin : fin - debut);
     if (partie.empty() || partie == "." || partie == "..") return refus();
-    resultat /= std::filesystem::path(std::string(partie));
+    resultat /= chemin_depuis_texte(partie);
     if (fin == std::string_view::npos) return resultat;
     debut = fin + 1;
   }

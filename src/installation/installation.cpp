@@ -82,7 +82,8 @@ class Reconstruction {
 Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
   if (!chemin) return echec(std::move(chemin.error()));
-  const fs::path temporaire = chemin->parent_path() / (chemin->filename().string() + ".nouveau");
+  fs::path temporaire = *chemin;
+  temporaire += ".nouveau";
   const auto deja = identite_fichier(temporaire);
   if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
     avancer(somme_t(fichier));

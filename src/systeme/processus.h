@@ -59,15 +59,16 @@ class Processus {
   int pid() const { return pid_; }
 
  private:
-  Processus(int pid, std::intptr_t poignee, std::intptr_t fil = -1) : pid_(pid), poignee_(poignee), fil_(fil) {}
+  Processus(int pid, std::intptr_t poignee, std::intptr_t fil = -1)
+      : pid_(pid), poignee_(poignee), fil_(fil) {}
   enum class Fin { EnCours, Recolte, Inconnue };
   void liberer();
   Fin recolter(bool bloquant);
 
   int pid_ = -1;
   std::intptr_t poignee_ = -1;  // the pidfd, or the process handle on Windows
-  std::intptr_t fil_ = -1;    // the main thread's handle on Windows
-  std::optional<int> code_;  // set once the child has been reaped
+  std::intptr_t fil_ = -1;      // the main thread's handle on Windows
+  std::optional<int> code_;     // set once the child has been reaped
 };
 
 }  // namespace lanceur

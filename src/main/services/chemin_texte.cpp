@@ -135,7 +135,8 @@ std::wstring utf16_depuis_utf8(std::string_view texte) {
     }
     char32_t point = static_cast<std::uint8_t>(texte[i]);
     if (n > 1) point &= 0xFFu >> (n + 1);  // the leading byte's payload
-    for (std::size_t k = 1; k < n; ++k) point = (point << 6) | (static_cast<std::uint8_t>(texte[i + k]) & 0x3F);
+    for (std::size_t k = 1; k < n; ++k)
+      point = (point << 6) | (static_cast<std::uint8_t>(texte[i + k]) & 0x3F);
     ajouter_utf16(sortie, point);
     i += n;
   }
@@ -146,8 +147,14 @@ std::wstring utf16_depuis_utf8(std::string_view texte) {
 std::string texte_chemin(const std::filesystem::path& chemin) { return utf8_depuis_utf16(chemin.native()); }
 
 std::filesystem::path chemin_depuis_texte(std::string_view texte) { return utf16_depuis_utf8(texte); }
+
+std::string argument_chemin(const std::filesystem::path& chemin) { return texte_chemin(chemin); }
 #else
-std::string texte_chemin(const std::filesystem::path& chemin) { return remplacer_utf8_invalide(chemin.native()); }
+std::string argument_chemin(const std::filesystem::path& chemin) { return chemin.native(); }
+
+std::string texte_chemin(const std::filesystem::path& chemin) {
+  return remplacer_utf8_invalide(chemin.native());
+}
 
 std::filesystem::path chemin_depuis_texte(std::string_view texte) { return std::string(texte); }
 #endif

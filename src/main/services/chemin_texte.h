@@ -14,6 +14,11 @@ namespace lanceur {
 // itself keeps its form.
 std::string texte_chemin(const std::filesystem::path& chemin);
 
+// The path as an argument of a program started by Processus (which takes
+// UTF-8 texts on Windows): its bytes unchanged here, so the program gets the
+// very name; on Windows its UTF-8 form as texte_chemin gives it.
+std::string argument_chemin(const std::filesystem::path& chemin);
+
 // The path that a UTF-8 text names: its bytes as they are here; on Windows
 // its UTF-16 form (never through the ANSI code page, which would turn "café"
 // into another name), invalid sequences replaced by U+FFFD.

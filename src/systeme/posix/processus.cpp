@@ -90,7 +90,10 @@ std::expected<Processus, std::error_code> Processus::demarrer(
 }
 
 Processus::Processus(Processus&& autre) noexcept
-    : pid_(std::exchange(autre.pid_, -1)), poignee_(std::exchange(autre.poignee_, -1)), fil_(std::exchange(autre.fil_, -1)), code_(autre.code_) {}
+    : pid_(std::exchange(autre.pid_, -1)),
+      poignee_(std::exchange(autre.poignee_, -1)),
+      fil_(std::exchange(autre.fil_, -1)),
+      code_(autre.code_) {}
 
 Processus& Processus::operator=(Processus&& autre) noexcept {
   if (this != &autre) {
@@ -126,7 +129,8 @@ Processus::Fin Processus::recolter(bool bloquant) {
   if (code_) return Fin::Recolte;
   if (pid_ <= 0) return Fin::Inconnue;
   siginfo_t infos{};
-  if (attendre_enfant(pid_, static_cast<int>(poignee_), infos, WEXITED | (bloquant ? 0 : WNOHANG)) != 0) return Fin::Inconnue;
+  if (attendre_enfant(pid_, static_cast<int>(poignee_), infos, WEXITED | (bloquant ? 0 : WNOHANG)) != 0)
+    return Fin::Inconnue;
   if (infos.si_pid == 0) return Fin::EnCours;  // WNOHANG and still running
   code_ = infos.si_code == CLD_EXITED ? infos.si_status : 128 + infos.si_status;
   return Fin::Recolte;

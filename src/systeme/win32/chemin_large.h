@@ -38,7 +38,8 @@ inline bool est_substitut_de_nom(DWORD attributs, DWORD etiquette) {
 // The reparse tag of the entry itself (0 when it is none or can't be read).
 inline DWORD etiquette_reparse(const std::filesystem::path& chemin) {
   WIN32_FIND_DATAW donnees{};
-  HANDLE recherche = ::FindFirstFileExW(chemin.c_str(), FindExInfoBasic, &donnees, FindExSearchNameMatch, nullptr, 0);
+  HANDLE recherche =
+      ::FindFirstFileExW(chemin.c_str(), FindExInfoBasic, &donnees, FindExSearchNameMatch, nullptr, 0);
   if (recherche == INVALID_HANDLE_VALUE) return 0;
   ::FindClose(recherche);
   return (donnees.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? donnees.dwReserved0 : 0;
@@ -46,7 +47,8 @@ inline DWORD etiquette_reparse(const std::filesystem::path& chemin) {
 
 // Whether the entry's own attributes make it a link (not followed).
 inline bool est_lien(const std::filesystem::path& chemin, DWORD attributs) {
-  return (attributs & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(etiquette_reparse(chemin));
+  return (attributs & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsReparseTagNameSurrogate(etiquette_reparse(chemin));
 }
 
 }  // namespace lanceur::win32

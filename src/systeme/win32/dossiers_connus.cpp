@@ -48,8 +48,8 @@ Resultat<fs::path> dossier_temporaire_utilisateur() {
   static_assert(MAX_PATH + 1 <= 1024);
   wchar_t tampon[MAX_PATH + 1] = {};
   const GetTempPath2W_t get_temp_path2 = chercher_get_temp_path2();
-  const DWORD longueur = get_temp_path2 != nullptr ? get_temp_path2(MAX_PATH + 1, tampon)
-                                                   : ::GetTempPathW(MAX_PATH + 1, tampon);
+  const DWORD longueur =
+      get_temp_path2 != nullptr ? get_temp_path2(MAX_PATH + 1, tampon) : ::GetTempPathW(MAX_PATH + 1, tampon);
   if (longueur == 0 || longueur > MAX_PATH)
     return echec("the temporary folder is unknown (" + texte_erreur(win32::derniere_erreur()) + ")");
   return fs::path(std::wstring(tampon, longueur));

@@ -22,15 +22,16 @@ struct LibererLocal {
 std::string message_windows(DWORD code) {
   wchar_t* brut = nullptr;
   const DWORD longueur = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<wchar_t*>(&brut), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&brut), 0, nullptr);
   const std::unique_ptr<wchar_t, LibererLocal> message(brut);
   if (longueur == 0 || brut == nullptr) return "unknown error";
   const int taille =
       ::WideCharToMultiByte(CP_UTF8, 0, brut, static_cast<int>(longueur), nullptr, 0, nullptr, nullptr);
   std::string texte(static_cast<std::size_t>(taille > 0 ? taille : 0), '\0');
   if (taille > 0)
-    ::WideCharToMultiByte(CP_UTF8, 0, brut, static_cast<int>(longueur), texte.data(), taille, nullptr, nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, brut, static_cast<int>(longueur), texte.data(), taille, nullptr,
+                          nullptr);
   return texte;
 }
 

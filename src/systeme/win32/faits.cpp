@@ -44,8 +44,8 @@ fs::path sans_separateur_final(const fs::path& chemin) {
 std::wstring minuscules(std::wstring_view texte) {
   std::wstring sortie;
   if (!texte.empty()) {
-    const int n = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, texte.data(), static_cast<int>(texte.size()),
-                                  nullptr, 0, nullptr, nullptr, 0);
+    const int n = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, texte.data(),
+                                  static_cast<int>(texte.size()), nullptr, 0, nullptr, nullptr, 0);
     if (n <= 0) return std::wstring(texte);
     sortie.resize(static_cast<std::size_t>(n));
     ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, texte.data(), static_cast<int>(texte.size()),

@@ -22,8 +22,8 @@ void fermer_poignee(std::intptr_t& valeur) {
 // mounted inside are left alone, as every walk of the game folder does.
 std::error_code vider_arbre(const std::wstring& dossier) {
   WIN32_FIND_DATAW entree{};
-  HANDLE recherche = ::FindFirstFileExW((dossier + L"\\*").c_str(), FindExInfoBasic, &entree, FindExSearchNameMatch,
-                                        nullptr, 0);
+  HANDLE recherche = ::FindFirstFileExW((dossier + L"\\*").c_str(), FindExInfoBasic, &entree,
+                                        FindExSearchNameMatch, nullptr, 0);
   if (recherche == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
   std::error_code erreur;
   do {
@@ -35,8 +35,9 @@ std::error_code vider_arbre(const std::wstring& dossier) {
       erreur = vider_arbre(chemin);
       continue;
     }
-    win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!fichier.valide() || !::FlushFileBuffers(fichier.get())) erreur = win32::derniere_erreur();
   } while (!erreur && ::FindNextFileW(recherche, &entree));
   if (!erreur && ::GetLastError() != ERROR_NO_MORE_FILES) erreur = win32::derniere_erreur();
@@ -49,13 +50,15 @@ std::error_code vider_arbre(const std::wstring& dossier) {
 std::expected<FichierLecture, std::error_code> FichierLecture::ouvrir(const std::filesystem::path& chemin) {
   // Others may read, write or delete the file meanwhile; a folder can't be
   // opened this way.
-  HANDLE h = ::CreateFileW(chemin.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE h =
+      ::CreateFileW(chemin.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(win32::derniere_erreur());
   return FichierLecture(reinterpret_cast<std::intptr_t>(h));
 }
 
-FichierLecture::FichierLecture(FichierLecture&& autre) noexcept : poignee_(std::exchange(autre.poignee_, -1)) {}
+FichierLecture::FichierLecture(FichierLecture&& autre) noexcept
+    : poignee_(std::exchange(autre.poignee_, -1)) {}
 
 FichierLecture& FichierLecture::operator=(FichierLecture&& autre) noexcept {
   if (this != &autre) {
@@ -80,13 +83,14 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
 std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
                                                                        std::filesystem::perms) {
   // Windows files have no mode bits: a new file gets the folder's rights.
-  HANDLE h = ::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = ::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(win32::derniere_erreur());
   return FichierEcriture(reinterpret_cast<std::intptr_t>(h));
 }
 
-FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept : poignee_(std::exchange(autre.poignee_, -1)) {}
+FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
+    : poignee_(std::exchange(autre.poignee_, -1)) {}
 
 FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
   if (this != &autre) {
@@ -102,7 +106,8 @@ std::error_code FichierEcriture::ecrire(std::span<const std::byte> octets) {
   while (!octets.empty()) {
     const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(octets.size(), 1u << 30));
     DWORD ecrits = 0;
-    if (!::WriteFile(poignee(poignee_), octets.data(), morceau, &ecrits, nullptr)) return win32::derniere_erreur();
+    if (!::WriteFile(poignee(poignee_), octets.data(), morceau, &ecrits, nullptr))
+      return win32::derniere_erreur();
     octets = octets.subspan(ecrits);
   }
   return {};

@@ -63,9 +63,9 @@ std::wstring ligne_de_commande(const std::wstring& programme, const std::vector<
 
 }  // namespace
 
-std::expected<Processus, std::error_code> Processus::demarrer(const std::filesystem::path& programme,
-                                                               const std::vector<std::string>& arguments,
-                                                               const std::optional<std::filesystem::path>& dossier) {
+std::expected<Processus, std::error_code> Processus::demarrer(
+    const std::filesystem::path& programme, const std::vector<std::string>& arguments,
+    const std::optional<std::filesystem::path>& dossier) {
   const auto erreur = [](DWORD code) {
     return std::unexpected(std::error_code(static_cast<int>(code), std::system_category()));
   };

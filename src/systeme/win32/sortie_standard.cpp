@@ -1,8 +1,8 @@
 #include "systeme/sortie_standard.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cstdio>
 
