@@ -106,7 +106,7 @@ struct ServeurJeuTest::Etat {
   std::atomic<std::uint64_t> connexions{0};
 
   mutable std::mutex mutex;
-  std::condition_variable reveil;           // the stop, for the waits of faults
+  std::condition_variable reveil;           // the stop or a change of faults, for the waits of faults
   mutable std::condition_variable arrivee;  // each request
   bool arret = false;
   std::uint64_t generation = 0;
@@ -120,6 +120,17 @@ struct ServeurJeuTest::Etat {
   bool attendre(std::chrono::milliseconds duree) {
     std::unique_lock verrou(mutex);
     return !reveil.wait_for(verrou, duree, [this] { return arret; });
+  }
+
+  // Until the Panne of `generation` no longer applies to `chemin`; false
+  // when the server stops meanwhile.
+  bool retenir(const std::string& chemin, std::uint64_t generation) {
+    std::unique_lock verrou(mutex);
+    reveil.wait(verrou, [&] {
+      const PanneReglee* reglee = trouver_panne(chemin);
+      return arret || reglee == nullptr || reglee->generation != generation;
+    });
+    return !arret;
   }
 
   const PanneReglee* trouver_panne(const std::string& chemin) const {
@@ -141,6 +152,7 @@ struct ServeurJeuTest::Etat {
     std::string chemin = requete.path;
     if (chemin.starts_with('/')) chemin.erase(0, 1);
     Panne panne;
+    std::uint64_t generation_panne = 0;
     bool echec = false;
     {
       std::lock_guard verrou(mutex);
@@ -153,6 +165,7 @@ struct ServeurJeuTest::Etat {
       arrivee.notify_all();
       if (const PanneReglee* reglee = trouver_panne(chemin)) {
         panne = reglee->panne;
+        generation_panne = reglee->generation;
         if (panne.echecs > 0) {
           EchecsFaits& faits = echecs_faits[chemin];
           if (faits.generation != reglee->generation) faits = {reglee->generation, 0};
@@ -164,6 +177,10 @@ struct ServeurJeuTest::Etat {
       }
     }
 
+    if (panne.retenir && !retenir(chemin, generation_panne)) {
+      reponse.status = 503;
+      return;
+    }
     if (panne.delai_entete.count() > 0 && !attendre(panne.delai_entete)) {
       reponse.status = 503;
       return;
@@ -248,6 +265,17 @@ Resultat<std::unique_ptr<ServeurJeuTest>> ServeurJeuTest::demarrer(const fs::pat
   e->serveur.set_tcp_nodelay(true);
   e->serveur.set_keep_alive_max_count(1000);
   e->serveur.set_keep_alive_timeout(options.attente_connexion.count());
+  // cpp-httplib's default options set SO_REUSEPORT, which lets a second
+  // server share the port and answer the first one's clients. Only a port
+  // left in TIME_WAIT may be taken again; a port in use is refused.
+  e->serveur.set_socket_options([](socket_t prise) {
+    int oui = 1;
+#ifdef _WIN32
+    setsockopt(prise, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&oui), sizeof oui);
+#else
+    setsockopt(prise, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+#endif
+  });
   e->serveur.Get(".*", [e](const httplib::Request& requete, httplib::Response& reponse) {
     e->repondre(requete, reponse);
   });
@@ -256,7 +284,10 @@ Resultat<std::unique_ptr<ServeurJeuTest>> ServeurJeuTest::demarrer(const fs::pat
     port = e->serveur.bind_to_any_port("127.0.0.1");
   else if (e->serveur.bind_to_port("127.0.0.1", options.port))
     port = options.port;
-  if (port <= 0) return echec(fmt::format("can't listen on 127.0.0.1 port {}", options.port));
+  if (port <= 0) {
+    if (options.port == 0) return echec("can't listen on 127.0.0.1: no port free");
+    return echec(fmt::format("can't listen on 127.0.0.1 port {}: it is taken", options.port));
+  }
   e->port = static_cast<std::uint16_t>(port);
   e->ecoute = std::thread([e] {
     e->serveur.listen_after_bind();
@@ -279,18 +310,27 @@ std::string ServeurJeuTest::adresse() const { return fmt::format("http://127.0.0
 const fs::path& ServeurJeuTest::racine() const { return etat_->racine; }
 
 void ServeurJeuTest::regler_panne(std::string_view cle, const Panne& panne) {
-  std::lock_guard verrou(etat_->mutex);
-  etat_->pannes.insert_or_assign(std::string(cle), PanneReglee{panne, ++etat_->generation});
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->pannes.insert_or_assign(std::string(cle), PanneReglee{panne, ++etat_->generation});
+  }
+  etat_->reveil.notify_all();  // held answers see the change
 }
 
 void ServeurJeuTest::retirer_panne(std::string_view cle) {
-  std::lock_guard verrou(etat_->mutex);
-  if (auto it = etat_->pannes.find(cle); it != etat_->pannes.end()) etat_->pannes.erase(it);
+  {
+    std::lock_guard verrou(etat_->mutex);
+    if (auto it = etat_->pannes.find(cle); it != etat_->pannes.end()) etat_->pannes.erase(it);
+  }
+  etat_->reveil.notify_all();
 }
 
 void ServeurJeuTest::retirer_pannes() {
-  std::lock_guard verrou(etat_->mutex);
-  etat_->pannes.clear();
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->pannes.clear();
+  }
+  etat_->reveil.notify_all();
 }
 
 std::uint64_t ServeurJeuTest::requetes(std::string_view chemin) const {

@@ -41,6 +41,10 @@ struct Panne {
   int statut_echec = 503;
   // Wait before the head is sent.
   std::chrono::milliseconds delai_entete{0};
+  // Hold the head until this Panne stops being the one in force for the
+  // path (set anew, or removed) or the server stops: a request kept waiting
+  // for exactly as long as the test needs, whatever the machine's speed.
+  bool retenir = false;
   // Wait after the head, before the first byte of the body.
   std::chrono::milliseconds delai_corps{0};
   // Trickle: send the body `filet` bytes at a time, waiting `pause_filet`

@@ -21,9 +21,12 @@ const DescriptionJson<Reglage>& description_reglage() {
   return description;
 }
 
+// A settings file holds one short path; anything far longer is not one.
+constexpr std::uint64_t TAILLE_MAX_REGLAGE = 1 << 20;
+
 // The setting of "config.json", when the file holds a valid one.
 std::optional<Reglage> lire_reglage(const fs::path& donnees) {
-  const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE);
+  const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE, TAILLE_MAX_REGLAGE);
   if (!texte || !est_utf8_valide(*texte)) return std::nullopt;
   return lire_json(*texte, description_reglage());
 }
@@ -97,8 +100,7 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
   return {};
 }
 
-Resultat<ContexteDossiers> charger_contexte_application(const ResolveurChemins& resolveur) {
-  const auto donnees = resolveur.dossier_donnees_application();
+Resultat<ContexteDossiers> charger_contexte_application(const Resultat<fs::path>& donnees) {
   if (!donnees)
     return echec(choisir(Paire{"folder not found: {}", "dossier introuvable : {}"}, donnees.error()));
   return charger_dossiers(*donnees);

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "dossiers/contexte.h"
 #include "fenetre/etats.h"
+#include "fenetre/resolveur_chemins.h"
 
 namespace lanceur {
 

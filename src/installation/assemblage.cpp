@@ -34,7 +34,8 @@ std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) 
 
 std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau) const {
   const fs::path chemin = chemin_morceau_cache(cache_, morceau);
-  const auto compresse = lire_fichier_entier(chemin);
+  // A cached piece longer than its compressed size is damaged.
+  const auto compresse = lire_fichier_entier(chemin, morceau.z);
   if (!compresse) return std::nullopt;  // unreadable: left in place
   auto decode = decoder_zstd(*compresse, morceau.t);
   if (decode && calculer_empreinte(*decode) == morceau.h) return std::move(*decode);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "main/services/version.h"
+
 namespace lanceur {
 namespace client_http_detail {
 namespace {
@@ -141,7 +143,7 @@ struct Reserve {
     canal->facile = curl_easy_init();
     if (canal->multi == nullptr || canal->facile == nullptr) return nullptr;
     CURL* f = canal->facile;
-    const std::string agent(AGENT_UTILISATEUR);
+    const std::string agent = std::string(PRODUIT_AGENT) + "/" + std::string(VERSION_LANCEUR);
     bool ok = curl_easy_setopt(f, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(f, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(delais.connexion.count())) ==
                    CURLE_OK;

@@ -25,7 +25,8 @@
 
 namespace lanceur {
 
-inline constexpr std::string_view AGENT_UTILISATEUR = "lanceur-nuvolane/0.4.0";
+// The user agent is this product and `VERSION_LANCEUR`: "lanceur-nuvolane/<version>".
+inline constexpr std::string_view PRODUIT_AGENT = "lanceur-nuvolane";
 
 inline constexpr std::chrono::seconds DELAI_CONNEXION_TRANSFERT{10};
 inline constexpr std::chrono::seconds DELAI_TRANSFERT{180};
@@ -36,8 +37,6 @@ inline constexpr std::chrono::seconds DELAI_RAPIDE{10};
 // failure belongs to a request under way (see `ClientHttp::envoyer`).
 inline constexpr std::string_view PHRASE_CONSTRUCTION = "builder error";
 inline constexpr std::string_view PHRASE_ENVOI = "error sending request";
-inline constexpr std::string_view PHRASE_REDIRECTION =
-    "error following redirect";  // never: no redirect followed
 inline constexpr std::string_view PHRASE_CORPS = "error decoding response body";
 
 struct DelaisClient {

@@ -44,7 +44,7 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
 }
 
 Resultat<void> lancer_jeu(Hote& application) {
-  const auto contexte = charger_contexte_application(application.resolveur());
+  const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
   const auto manifeste = lire_manifeste_local(contexte->manifeste_local);
   if (!manifeste) return echec(choisir(MSG_JEU_NON_INSTALLE));

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "fenetre/configuration_lanceur.h"
+#include "main/configuration_lanceur.h"
 #include "fenetre/coquille.h"
 #include "main/hote/hote.h"
 #include "main/hote_fenetre.h"

@@ -14,6 +14,10 @@ namespace lanceur {
 
 class FichierLecture {
  public:
+  // A regular file, links followed. Anything else is never opened, so a
+  // named pipe can't block nor a device act: a folder gives an error equal
+  // to std::errc::is_a_directory, any other kind one equal to
+  // std::errc::invalid_argument.
   static std::expected<FichierLecture, std::error_code> ouvrir(const std::filesystem::path& chemin);
 
   FichierLecture(FichierLecture&& autre) noexcept;

@@ -7,6 +7,7 @@
 
 #include "essai/essai_commun.h"
 #include "main/services/empreinte.h"
+#include "main/services/version.h"
 #include "publication/fichiers_serveur.h"
 #include "serveur/serveur_jeu_test.h"
 #include "support/dossier_temporaire.h"
@@ -53,7 +54,7 @@ TEST_F(EssaiEnLigne, ServeurHorsLigneOuEnLigne) {
 
 TEST_F(EssaiEnLigne, VerificationEtTelechargementDuLanceur) {
   auto r = test::essai({donnees.chemin().string(), "lanceur"}, options);
-  EXPECT_EQ(resultat(r), "OK pas de mise à jour (lanceur 0.4.0)");
+  EXPECT_EQ(resultat(r), "OK pas de mise à jour (lanceur " + std::string(VERSION_LANCEUR) + ")");
   r = test::essai({donnees.chemin().string(), "lanceur-telecharger", (donnees / "maj").string()}, options);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.sortie.back(), "ERREUR pas de mise à jour à télécharger");

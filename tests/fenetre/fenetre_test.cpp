@@ -198,9 +198,12 @@ TEST(Fenetre, LeSelecteurDeDossierEstPossedeParLaFenetreEtPartDuDossierDonne) {
               std::stoul(*principale));
     EXPECT_EQ(EcranVirtuel::outil(CHEMIN_XDOTOOL, {"windowfocus", "--sync", *dialogue}).code, 0);
     EXPECT_EQ(EcranVirtuel::outil(CHEMIN_XDOTOOL, {"key", touche}).code, 0);
-    ASSERT_TRUE(
-        execution.attendre(std::string("RAPPORT choix ") +
-                           (touche == std::string("Return") ? "\"" + depart.string() + "\"" : "null")));
+    std::string rapport = "RAPPORT choix ";
+    if (touche == std::string_view("Return"))
+      rapport.append("\"").append(depart.string()).append("\"");
+    else
+      rapport.append("null");
+    ASSERT_TRUE(execution.attendre(rapport));
   }
   ASSERT_TRUE(execution.attendre("PRET"));
   EXPECT_EQ(EcranVirtuel::outil(FERMER_FENETRE, {*principale}).code, 0);

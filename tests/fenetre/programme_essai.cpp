@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "fenetre/configuration_lanceur.h"
+#include "main/configuration_lanceur.h"
 #include "fenetre/coquille.h"
 #include "integres/fichiers_page_essai.h"
 #include "integres/icones_lanceur.h"

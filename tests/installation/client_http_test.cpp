@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "main/services/version.h"
 #include "serveur/serveur_jeu_test.h"
 #include "support/dossier_temporaire.h"
 
@@ -73,7 +74,7 @@ TEST_F(ClientHttpTest, EnteteEtCorpsSepares) {
     for (const auto& [nom, valeur] : r.entetes) {
       if (nom == "User-Agent") agents.push_back(valeur);
     }
-    EXPECT_EQ(agents, std::vector<std::string>{"lanceur-nuvolane/0.4.0"});
+    EXPECT_EQ(agents, std::vector<std::string>{"lanceur-nuvolane/" + std::string(VERSION_LANCEUR)});
   }
 }
 
@@ -126,21 +127,23 @@ TEST_F(ClientHttpTest, PersonneALEcoute) {
 
 // The head has its own limit; the body gets the same length again, counted
 // from the start of its read.
+// Real time is what is tested here, so the margins are wide: each wait of
+// "lent" is 0.9 s under its limit, and the two together are over it.
 TEST_F(ClientHttpTest, DelaisDeLEntetePuisDuCorps) {
   Panne lent;
   lent.corps = "fin";
-  lent.delai_entete = 600ms;
-  lent.delai_corps = 600ms;
+  lent.delai_entete = 1100ms;
+  lent.delai_corps = 1100ms;
   serveur_->regler_panne("lent", lent);
   Panne muet;
   muet.corps = "jamais";
-  muet.delai_entete = 10s;
+  muet.retenir = true;  // until the server stops
   serveur_->regler_panne("muet", muet);
   Panne goutte;
   goutte.corps = "jamais";
-  goutte.delai_corps = 10s;
+  goutte.delai_corps = 60s;
   serveur_->regler_panne("corps-trop-lent", goutte);
-  auto c = client({1s, 1000ms, 1000ms});
+  auto c = client({2s, 2s, 2s});
 
   auto reponse = c.envoyer(serveur_->adresse() + "lent");
   ASSERT_TRUE(reponse.has_value()) << reponse.error();
@@ -150,7 +153,7 @@ TEST_F(ClientHttpTest, DelaisDeLEntetePuisDuCorps) {
   const auto sans_tete = c.envoyer(serveur_->adresse() + "muet");
   ASSERT_FALSE(sans_tete.has_value());
   EXPECT_EQ(sans_tete.error(), "error sending request for url (" + serveur_->adresse() + "muet)");
-  EXPECT_LT(std::chrono::steady_clock::now() - debut, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, 10s);
 
   auto trop_lent = c.envoyer(serveur_->adresse() + "corps-trop-lent");
   ASSERT_TRUE(trop_lent.has_value());
@@ -169,14 +172,14 @@ TEST_F(ClientHttpTest, CorpsInterrompu) {
 }
 
 // Six threads share one client: their requests run at the same time (six
-// answers held back one second each end well before six seconds), and the
-// six connections then serve every later request.
+// answers held back two seconds each end well before twelve seconds), and
+// the six connections then serve every later request.
 TEST_F(ClientHttpTest, SixFilsUnClient) {
   constexpr int FILS = 6, PAR_FIL = 10;
   for (int i = 0; i < PAR_FIL; ++i) servir("m" + std::to_string(i), std::string(1000 + i, 'm'));
   Panne retenue;
   retenue.corps = "r";
-  retenue.delai_entete = 1s;
+  retenue.delai_entete = 2s;
   serveur_->regler_panne("retenue", retenue);
   auto c = client({5s, 20s, 20s});
   std::vector<std::string> erreurs(FILS);
@@ -190,7 +193,7 @@ TEST_F(ClientHttpTest, SixFilsUnClient) {
       });
     }
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - debut, 4s);
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, 8s);
   {
     std::vector<std::jthread> fils;
     for (int f = 0; f < FILS; ++f) {

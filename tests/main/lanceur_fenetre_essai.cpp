@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "fenetre/configuration_lanceur.h"
+#include "main/configuration_lanceur.h"
 #include "fenetre/coquille.h"
 #include "integres/fichiers_page_lancer.h"
 #include "main/application_fenetre.h"

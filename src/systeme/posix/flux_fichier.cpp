@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "systeme/posix/descripteur.h"
+
 namespace lanceur {
 
 namespace {
@@ -20,9 +22,9 @@ void fermer_descripteur(std::intptr_t& descripteur) {
 }  // namespace
 
 std::expected<FichierLecture, std::error_code> FichierLecture::ouvrir(const std::filesystem::path& chemin) {
-  const int descripteur = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descripteur < 0) return std::unexpected(derniere_erreur());
-  return FichierLecture(descripteur);
+  auto descripteur = posix::ouvrir_fichier_regulier(chemin);
+  if (!descripteur) return std::unexpected(descripteur.error());
+  return FichierLecture(descripteur->relacher());
 }
 
 FichierLecture::FichierLecture(FichierLecture&& autre) noexcept
