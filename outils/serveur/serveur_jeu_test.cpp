@@ -148,6 +148,42 @@ struct ServeurJeuTest::Etat {
     return meilleure;
   }
 
+  void repondre_sans_fin(httplib::Response& reponse, std::string corps, bool fragmente) {
+    if (corps.empty()) corps.push_back('x');
+    // Whole repeats in writes of some 64 KiB: a few bytes a write would take
+    // the client minutes to reach its cap.
+    std::string bloc = corps;
+    while (bloc.size() < (64 << 10)) bloc += corps;
+    auto donnees = std::make_shared<const std::string>(std::move(bloc));
+    auto fournir = [this, donnees](httplib::DataSink& sortie) {
+      return attendre(std::chrono::milliseconds(0)) && sortie.write(donnees->data(), donnees->size());
+    };
+    if (fragmente) {
+      reponse.set_chunked_content_provider(
+          TYPE_CONTENU, [fournir](std::size_t, httplib::DataSink& sortie) { return fournir(sortie); });
+    } else {
+      reponse.set_content_provider(
+          std::size_t{1} << 62, TYPE_CONTENU,
+          [fournir](std::size_t, std::size_t, httplib::DataSink& sortie) { return fournir(sortie); });
+    }
+  }
+
+  // The HTTP server writes no trailers of its own: the chunked body is
+  // encoded here, one chunk, then the trailer fields.
+  static void repondre_avec_fin(httplib::Response& reponse, const std::string& corps, const Entetes& fin) {
+    std::string brut = corps.empty() ? "" : fmt::format("{:x}\r\n{}\r\n", corps.size(), corps);
+    brut += "0\r\n";
+    for (const auto& [nom, valeur] : fin) brut += fmt::format("{}: {}\r\n", nom, valeur);
+    brut += "\r\n";
+    reponse.set_header("Transfer-Encoding", "chunked");
+    reponse.set_content_provider(TYPE_CONTENU,
+                                 [brut = std::move(brut)](std::size_t, httplib::DataSink& sortie) {
+                                   sortie.write(brut.data(), brut.size());
+                                   sortie.done();
+                                   return true;
+                                 });
+  }
+
   void repondre(const httplib::Request& requete, httplib::Response& reponse) {
     std::string chemin = requete.path;
     if (chemin.starts_with('/')) chemin.erase(0, 1);
@@ -216,6 +252,9 @@ struct ServeurJeuTest::Etat {
       corps[*panne.octet_corrompu] =
           static_cast<char>(~static_cast<unsigned char>(corps[*panne.octet_corrompu]));
 
+    if (panne.sans_fin) return repondre_sans_fin(reponse, std::move(corps), panne.fragmente);
+    if (!panne.fin_fragmente.empty())
+      return repondre_avec_fin(reponse, std::move(corps), panne.fin_fragmente);
     if (panne.delai_corps.count() == 0 && panne.filet == 0 && !panne.couper_apres && !panne.fragmente) {
       reponse.set_content(std::move(corps), TYPE_CONTENU);
       return;

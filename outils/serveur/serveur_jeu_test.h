@@ -57,6 +57,12 @@ struct Panne {
   // Chunked transfer encoding, without Content-Length; with `couper_apres`,
   // the connection closes before the last chunk.
   bool fragmente = false;
+  // With `fragmente`: these trailer fields after the last chunk.
+  Entetes fin_fragmente;
+  // A body without end: its bytes (which must not be empty) sent again and
+  // again until the client goes away; the head announces 2^62 bytes, or no
+  // length with `fragmente`.
+  bool sans_fin = false;
   // Invert every bit of the body byte at this offset (ignored past the end).
   std::optional<std::size_t> octet_corrompu;
   // No Date header at all.

@@ -65,8 +65,12 @@ class ReponseHttp {
   // surrounding white space; none when absent.
   std::optional<std::string> entete(std::string_view nom) const;
   // The whole body, within the body limit counted from this call. Error
-  // (always `PHRASE_CORPS`): broken off, out of time, or already read.
+  // (always `PHRASE_CORPS`): broken off, out of time, already read, or longer
+  // than the request's cap (then `trop_long` holds).
   Resultat<std::string> lire_corps();
+  // The body passed the cap given to `envoyer`: its announced length did, so
+  // none of it was read, or it grew past it and the transfer was ended there.
+  bool trop_long() const;
 
  private:
   friend class ClientHttp;
@@ -80,14 +84,15 @@ class ClientHttp {
   static Resultat<ClientHttp> creer(DelaisClient delais);
 
   // Sends a GET for `adresse` (a whole address, used as given) and waits for
-  // the head. Errors:
+  // the head. At most `plafond` bytes of body are ever held: a longer body is
+  // ended as it arrives (see `ReponseHttp::trop_long`). Errors:
   // - "builder error": the address can't be parsed;
   // - "builder error for url (<normalised address>)": no host, or a scheme
   //   other than http and https;
   // - "error sending request for url (<normalised address>)": no connection,
   //   connect limit reached, TLS failure, no head within the limit, an answer
   //   that is not HTTP.
-  Resultat<ReponseHttp> envoyer(std::string_view adresse) const;
+  Resultat<ReponseHttp> envoyer(std::string_view adresse, std::uint64_t plafond) const;
 
  private:
   explicit ClientHttp(std::shared_ptr<client_http_detail::Reserve> reserve);

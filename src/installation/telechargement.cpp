@@ -9,6 +9,7 @@
 #include "installation/protocole.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "main/services/message_exception.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/fichiers.h"
 
@@ -54,7 +55,8 @@ void travailler(PartageTelechargement& partage) {
     }
   } catch (const std::exception& e) {
     // Memory exhausted, most likely: the phase fails instead of the process.
-    noter_erreur(partage, choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, e.what()));
+    const char* message = message_exception(e);
+    noter_erreur(partage, choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, message != nullptr ? message : "?"));
   }
 }
 
@@ -93,7 +95,8 @@ Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morc
   std::string derniere_erreur;
   for (int essai = 0; essai < ESSAIS_MORCEAU; ++essai) {
     if (essai > 0) attente(std::chrono::seconds(2 * essai));
-    auto reponse = client.envoyer(adresse);
+    // A body longer than its published compressed size is a damaged piece.
+    auto reponse = client.envoyer(adresse, morceau.z);
     if (!reponse) {
       derniere_erreur = reponse.error();
       continue;
@@ -104,7 +107,7 @@ Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morc
     }
     auto corps = reponse->lire_corps();
     if (!corps) {
-      derniere_erreur = corps.error();
+      derniere_erreur = reponse->trop_long() ? choisir(MSG_MORCEAU_ABIME) : corps.error();
       continue;
     }
     if (auto decode = decoder_morceau(*corps, morceau); !decode) {

@@ -24,11 +24,13 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   fs::create_directories(dossier, erreur);
   if (erreur) return echec(choisir(MSG_DOSSIER_TEMPORAIRE, texte_erreur(erreur)));
 
-  auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/" + maj.fichier);
+  // Not a byte more than the announced size is ever held.
+  auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/" + maj.fichier, maj.taille);
   if (!reponse) return echec(choisir(MSG_SERVEUR_MUET, reponse.error()));
   if (!statut_reussi(reponse->statut()))
     return echec(choisir(MSG_SERVEUR_REPOND, texte_statut(reponse->statut())));
   const auto corps = reponse->lire_corps();
+  if (!corps && reponse->trop_long()) return echec(choisir(MSG_MAUVAISE_TAILLE));
   if (!corps) return echec(choisir(MSG_TELECHARGEMENT_INTERROMPU, corps.error()));
 
   if (corps->size() != maj.taille) return echec(choisir(MSG_MAUVAISE_TAILLE));
