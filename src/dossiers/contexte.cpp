@@ -7,6 +7,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/json.h"
 #include "main/services/lecture_json.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -31,22 +32,19 @@ std::optional<Reglage> lire_reglage(const fs::path& donnees) {
   return lire_json(*texte, description_reglage());
 }
 
-bool existe(const fs::path& chemin) {
-  std::error_code ec;
-  return fs::exists(chemin, ec) && !ec;
-}
-
 // Brings the older layout into the default folder and marks it. Each step
 // tests before it acts and ignores its own failure: the next command retries.
 void entretenir_dossier_defaut(const ContexteDossiers& contexte) {
-  std::error_code ec;
-  if (!fs::is_directory(contexte.dossier_jeu, ec)) return;
+  const auto genre_de = [](const fs::path& chemin) {
+    return genre_cible(chemin).value_or(GenreEntree::Absent);
+  };
+  if (!est_un_dossier(genre_de(contexte.dossier_jeu))) return;
   const fs::path ancien_manifeste = contexte.donnees / ANCIEN_MANIFESTE;
-  if (fs::is_regular_file(ancien_manifeste, ec) && !existe(contexte.manifeste_local))
-    fs::rename(ancien_manifeste, contexte.manifeste_local, ec);
+  if (genre_de(ancien_manifeste) == GenreEntree::Fichier && !existe(contexte.manifeste_local))
+    (void)renommer(ancien_manifeste, contexte.manifeste_local);
   const fs::path ancien_telechargement = contexte.donnees / ANCIEN_TELECHARGEMENT;
-  if (fs::is_directory(ancien_telechargement, ec) && !existe(contexte.dossier_telechargement))
-    fs::rename(ancien_telechargement, contexte.dossier_telechargement, ec);
+  if (est_un_dossier(genre_de(ancien_telechargement)) && !existe(contexte.dossier_telechargement))
+    (void)renommer(ancien_telechargement, contexte.dossier_telechargement);
   if (!existe(contexte.marqueur)) (void)ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR);
 }
 
@@ -95,8 +93,7 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
   const fs::path nouveau = donnees / NOM_REGLAGE_NOUVEAU;
   if (const auto erreur = ecrire_fichier_entier(nouveau, texte)) return impossible(erreur);
   // A rename replaces the old file at once: a reader sees one or the other.
-  fs::rename(nouveau, donnees / NOM_REGLAGE, ec);
-  if (ec) return impossible(ec);
+  if (const auto erreur = renommer(nouveau, donnees / NOM_REGLAGE)) return impossible(erreur);
   return {};
 }
 

@@ -5,24 +5,25 @@
 #include <thread>
 #include <vector>
 
+#include "systeme/entrees.h"
+
 namespace lanceur {
 
 namespace fs = std::filesystem;
 
 void effacer_cache(const fs::path& dossier_telechargement) {
-  std::error_code ec;
   std::vector<fs::path> fichiers;
-  // A link in place of the folder is removed alone, never entered.
-  if (fs::symlink_status(dossier_telechargement, ec).type() == fs::file_type::directory) {
-    for (fs::directory_iterator it(dossier_telechargement, ec), fin; !ec && it != fin; it.increment(ec)) {
-      // Links and sub-folders are left to remove_all, which never follows a link.
-      if (it->symlink_status(ec).type() == fs::file_type::regular) fichiers.push_back(it->path());
-    }
+  // A link or a mounted volume in place of the folder is never entered.
+  if (est_genre(dossier_telechargement, GenreEntree::Dossier, false)) {
+    // Everything but regular files is left to supprimer_arbre, which never
+    // follows a link nor enters another volume.
+    if (auto entrees = lister_dossier(dossier_telechargement))
+      for (const Entree& entree : *entrees)
+        if (entree.genre == GenreEntree::Fichier) fichiers.push_back(dossier_telechargement / entree.nom);
   }
   std::atomic<std::size_t> suivant{0};
   const auto effacer = [&] {
-    std::error_code ignore;
-    for (std::size_t i; (i = suivant.fetch_add(1)) < fichiers.size();) fs::remove(fichiers[i], ignore);
+    for (std::size_t i; (i = suivant.fetch_add(1)) < fichiers.size();) (void)supprimer_entree(fichiers[i]);
   };
   {
     std::vector<std::jthread> effaceurs;
@@ -33,7 +34,7 @@ void effacer_cache(const fs::path& dossier_telechargement) {
     }
     effacer();
   }
-  fs::remove_all(dossier_telechargement, ec);
+  (void)supprimer_arbre(dossier_telechargement);
 }
 
 }  // namespace lanceur

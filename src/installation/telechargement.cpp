@@ -11,6 +11,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/message_exception.h"
 #include "systeme/dossiers_connus.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -87,8 +88,7 @@ Resultat<std::string> decoder_morceau(std::string_view compresse, const Morceau&
 Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morceau,
                                    const fs::path& dossier_telechargement, const Attente& attente) {
   const fs::path final = chemin_morceau_cache(dossier_telechargement, morceau);
-  std::error_code ec;
-  if (fs::exists(final, ec)) return {};
+  if (existe(final)) return {};
 
   const std::string adresse =
       ADRESSE_SERVEUR.lire() + "morceaux/" + morceau.h.substr(0, 2) + "/" + morceau.h + ".zst";
@@ -117,8 +117,7 @@ Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morc
     const fs::path partiel = dossier_telechargement / fmt::format("{}.part{}", morceau.h, id_processus());
     if (const std::error_code e = ecrire_fichier_entier(partiel, *corps))
       return echec(message_ecriture_impossible(e));
-    fs::rename(partiel, final, ec);
-    if (ec) return echec(message_ecriture_impossible(ec));
+    if (const std::error_code e = renommer(partiel, final)) return echec(message_ecriture_impossible(e));
     return {};
   }
   return echec(choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, derniere_erreur));

@@ -9,6 +9,7 @@
 #include "installation/lecture_manifeste.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "systeme/entrees.h"
 #include "systeme/environnement.h"
 #include "systeme/processus.h"
 
@@ -28,8 +29,7 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
   const std::filesystem::path systeme = dossier_systeme();
   bool manquante = false;
   for (const std::string_view nom : BIBLIOTHEQUES_RUNTIME) {
-    std::error_code erreur;
-    if (!std::filesystem::exists(systeme / nom, erreur)) {
+    if (!existe(systeme / nom)) {
       manquante = true;
       break;
     }
@@ -37,8 +37,7 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
   if (!manquante) return;
 
   const std::filesystem::path installeur = installeur_runtime(dossier_jeu);
-  std::error_code erreur;
-  if (!std::filesystem::is_regular_file(installeur, erreur)) return;
+  if (!est_genre(installeur, GenreEntree::Fichier, true)) return;
   auto processus = Processus::demarrer(installeur, {"/install", "/quiet", "/norestart"});
   if (processus) processus->attendre();
 }

@@ -6,6 +6,7 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -40,12 +41,11 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   const fs::path partiel = dossier / chemin_depuis_texte(maj.fichier + ".part");
   if (const auto e = ecrire_fichier_entier(partiel, *corps))
     return echec(message_ecriture_impossible_brut(e));
-  fs::rename(partiel, final, erreur);
-  if (erreur) return echec(message_ecriture_impossible_brut(erreur));
+  if (const auto e = renommer(partiel, final)) return echec(message_ecriture_impossible_brut(e));
 
   const auto relu = calculer_empreinte_fichier(final, [](std::uint64_t) {});
   if (!relu || *relu != maj.sha256) {
-    fs::remove(final, erreur);
+    (void)supprimer_entree(final);
     return echec(choisir(MSG_FICHIER_ENREGISTRE_ABIME));
   }
   return final;

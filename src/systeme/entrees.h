@@ -34,6 +34,32 @@ enum class GenreEntree : std::uint8_t {
 // when the system can't tell (no right to look into the folder holding it).
 std::expected<GenreEntree, std::error_code> genre_entree(const std::filesystem::path& chemin);
 
+// The kind of what `chemin` names with every link followed: never Lien (a
+// link that leads nowhere is Absent). A folder is AutreVolume when a volume
+// is mounted on the folder the links lead to. What "exists" means for a
+// path: any kind but Absent.
+std::expected<GenreEntree, std::error_code> genre_cible(const std::filesystem::path& chemin);
+
+// A folder, whether or not another volume is mounted on it: what the system
+// would enter.
+inline bool est_un_dossier(GenreEntree genre) {
+  return genre == GenreEntree::Dossier || genre == GenreEntree::AutreVolume;
+}
+
+// Whether `chemin` names something with links followed, whatever it is;
+// false when the system can't tell.
+inline bool existe(const std::filesystem::path& chemin) {
+  const auto genre = genre_cible(chemin);
+  return genre && *genre != GenreEntree::Absent;
+}
+
+// Whether the kind of `chemin` (genre_entree, or genre_cible when `suivre`)
+// is `genre`; false when the system can't tell.
+inline bool est_genre(const std::filesystem::path& chemin, GenreEntree genre, bool suivre) {
+  const auto trouve = suivre ? genre_cible(chemin) : genre_entree(chemin);
+  return trouve && *trouve == genre;
+}
+
 struct Entree {
   std::filesystem::path nom;  // a single name inside the listed folder
   GenreEntree genre = GenreEntree::Absent;
@@ -49,6 +75,10 @@ struct Entree {
 // listing it. Any failure to open or read the listing, or to tell an entry's
 // kind, is the error.
 std::expected<std::vector<Entree>, std::error_code> lister_dossier(const std::filesystem::path& dossier);
+
+// Whether the folder `dossier` (links followed) holds no entry at all; only
+// the first entry is read, so a large folder answers at once.
+std::expected<bool, std::error_code> est_dossier_vide(const std::filesystem::path& dossier);
 
 // Deletes one entry: a file, a special file, a link (the link itself, never
 // its target) or an empty folder. Nothing at the path is success. A folder

@@ -26,6 +26,8 @@ class FichierLecture {
 
   // Up to tampon.size() bytes; 0 at the end of the file.
   std::expected<std::size_t, std::error_code> lire(std::span<std::byte> tampon);
+  // The next read starts `decalage` bytes from the start of the file.
+  std::error_code aller_a(std::uint64_t decalage);
 
  private:
   explicit FichierLecture(std::intptr_t poignee) : poignee_(poignee) {}

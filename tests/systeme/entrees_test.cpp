@@ -61,6 +61,41 @@ TEST(Entrees, GenreDeChaqueEntreeSansSuivreLeDernierLien) {
   for (const auto& c : cas) EXPECT_EQ(genre_entree(c.chemin), c.genre) << c.chemin;
 }
 
+TEST(Entrees, GenreDeLaCibleEnSuivantLesLiens) {
+  Assortiment a;
+  const struct {
+    fs::path chemin;
+    GenreEntree genre;
+  } cas[] = {
+      {a.racine / "fichier", GenreEntree::Fichier},
+      {a.racine / "sous", GenreEntree::Dossier},
+      {a.racine / "lien_dossier", GenreEntree::Dossier},
+      {a.racine / "lien_dossier/", GenreEntree::Dossier},
+      {a.racine / "lien_fichier", GenreEntree::Fichier},
+      {a.racine / "lien_casse", GenreEntree::Absent},
+      {a.racine / "lien_zero", GenreEntree::Special},
+      {a.racine / "tube", GenreEntree::Special},
+      {a.racine / "absent", GenreEntree::Absent},
+      {a.racine / "fichier/", GenreEntree::Absent},
+      {"/", GenreEntree::Dossier},
+  };
+  for (const auto& c : cas) EXPECT_EQ(genre_cible(c.chemin), c.genre) << c.chemin;
+  EXPECT_TRUE(existe(a.racine / "lien_zero"));
+  EXPECT_FALSE(existe(a.racine / "lien_casse"));
+  EXPECT_TRUE(est_genre(a.racine / "lien_fichier", GenreEntree::Fichier, true));
+  EXPECT_FALSE(est_genre(a.racine / "lien_fichier", GenreEntree::Fichier, false));
+}
+
+TEST(Entrees, DossierVide) {
+  Assortiment a;
+  fs::create_directory(a.racine / "vide");
+  EXPECT_EQ(est_dossier_vide(a.racine / "vide"), true);
+  EXPECT_EQ(est_dossier_vide(a.racine), false);
+  EXPECT_EQ(est_dossier_vide(a.racine / "lien_dossier"), false);
+  EXPECT_FALSE(est_dossier_vide(a.racine / "absent"));
+  EXPECT_FALSE(est_dossier_vide(a.racine / "fichier"));
+}
+
 TEST(Entrees, UnSocketEstSpecial) {
   test::DossierTemporaire tmp;
   const fs::path chemin = tmp / "s";
@@ -165,6 +200,10 @@ TEST_F(AvecMontage, UnVolumeMonteEstUnAutreVolume) {
   std::ranges::sort(*liste, {}, &Entree::nom);
   EXPECT_EQ(*liste,
             (std::vector<Entree>{{"f", GenreEntree::Fichier, 1}, {"monte", GenreEntree::AutreVolume, 0}}));
+  EXPECT_EQ(genre_cible(point), GenreEntree::AutreVolume);
+  fs::create_symlink(point, a.tmp / "vers_monte");
+  EXPECT_EQ(genre_cible(a.tmp / "vers_monte"), GenreEntree::AutreVolume);
+  EXPECT_EQ(genre_entree(a.tmp / "vers_monte"), GenreEntree::Lien);
   // Inside the mounted volume, its own folders are ordinary again.
   fs::create_directory(a.dehors / "d");
   EXPECT_EQ(genre_entree(point / "d"), GenreEntree::Dossier);

@@ -172,6 +172,31 @@ std::expected<GenreEntree, std::error_code> genre_entree(const fs::path& chemin)
   return classer(etat, *volume);
 }
 
+std::expected<GenreEntree, std::error_code> genre_cible(const fs::path& chemin) {
+  if (chemin.empty()) return GenreEntree::Absent;
+  struct statx etat {};
+  if (::statx(AT_FDCWD, chemin.c_str(), AT_NO_AUTOMOUNT, MASQUE, &etat) != 0) {
+    if (est_absent(errno) || errno == ELOOP) return GenreEntree::Absent;
+    return std::unexpected(derniere_erreur());
+  }
+  if (!S_ISDIR(etat.stx_mode)) return classer(etat, Volume{});
+  // ".." of the folder the links lead to, which is its real parent.
+  struct statx parent {};
+  if (::statx(AT_FDCWD, (chemin / "..").c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &parent) != 0)
+    return std::unexpected(derniere_erreur());
+  return classer(etat, volume_de(parent));
+}
+
+std::expected<bool, std::error_code> est_dossier_vide(const fs::path& dossier) {
+  Descripteur fd(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(derniere_erreur());
+  auto flux = flux_de(std::move(fd));
+  if (!flux) return std::unexpected(flux.error());
+  if (suivante(flux->get()) != nullptr) return false;
+  if (errno != 0) return std::unexpected(derniere_erreur());
+  return true;
+}
+
 std::expected<std::vector<Entree>, std::error_code> lister_dossier(const fs::path& dossier) {
   Descripteur fd(::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return std::unexpected(derniere_erreur());

@@ -80,6 +80,14 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
   return lus;
 }
 
+std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
+  if (decalage > static_cast<std::uint64_t>(INT64_MAX)) return {ERROR_INVALID_PARAMETER, std::system_category()};
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(decalage);
+  if (!::SetFilePointerEx(poignee(poignee_), position, nullptr, FILE_BEGIN)) return win32::derniere_erreur();
+  return {};
+}
+
 std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
                                                                        std::filesystem::perms) {
   // Windows files have no mode bits: a new file gets the folder's rights.
