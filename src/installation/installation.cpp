@@ -1,6 +1,5 @@
 #include "installation/installation.h"
 
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>

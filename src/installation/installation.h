@@ -10,7 +10,6 @@
 // by each download worker), so memory does not grow with the game's size.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>

@@ -1,6 +1,5 @@
 #include "installation/planification.h"
 
-#include <limits>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>

@@ -1,8 +1,6 @@
 #include "lancement/lancement.h"
 
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "dossiers/contexte.h"
 #include "installation/chemin_jeu.h"

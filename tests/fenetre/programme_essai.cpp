@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "main/configuration_lanceur.h"
 #include "fenetre/coquille.h"
 #include "integres/fichiers_page_essai.h"
 #include "integres/icones_lanceur.h"
+#include "main/configuration_lanceur.h"
 
 namespace {
 
@@ -90,7 +90,9 @@ bool repondre(const std::string& scenario, int code, const std::string& depart, 
       const auto principale = invocation.application.fenetre("main");
       DemandeDossier demande{.titre = "Choisir essai",
                              .depart = std::filesystem::path(depart),
-                             .proprietaire = principale ? std::optional(principale->label()) : std::nullopt};
+                             .proprietaire = principale ? std::optional(principale->label()) : std::nullopt,
+                             .accepter = "_Choisir",
+                             .annuler = "_Annuler"};
       const auto choix = invocation.application.choisir_dossier_bloquant(demande);
       invocation.repondeur.reussir(choix ? nlohmann::json(choix->string()).dump() : "null");
     }).detach();
