@@ -80,8 +80,7 @@ class Reconstruction {
 Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
   if (!chemin) return echec(std::move(chemin.error()));
-  fs::path temporaire = *chemin;
-  temporaire += ".nouveau";
+  const fs::path temporaire = chemin_temporaire(*chemin);
   const auto deja = identite_fichier(temporaire);
   if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
     avancer(somme_t(fichier));

@@ -8,6 +8,7 @@
 #include "main/services/empreinte.h"
 #include "main/services/somme_bornee.h"
 #include "systeme/entrees.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
 
@@ -28,10 +29,18 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   if (local)
     for (const Fichier& f : local->fichiers) installes.insert_or_assign(f.chemin, &f);
 
+  // A file named as another file's temporary would be truncated by that
+  // file's rebuild and then moved onto it: it is refused, in either order.
+  std::unordered_set<std::string> temporaires;
+  for (const Fichier& f : fichiers_serveur)
+    if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
+      temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
+
   std::vector<Fichier> a_ecrire;
   for (const Fichier& f : fichiers_serveur) {
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
+    if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
 
     bool a_jour = false;
     if (fichier_present(*chemin, f.taille)) {
