@@ -32,15 +32,22 @@ std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) 
   return octets;
 }
 
-std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau) const {
+std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau, bool effacer_abime) const {
   const fs::path chemin = chemin_morceau_cache(cache_, morceau);
   const auto compresse = lire_fichier_entier(chemin);
   if (!compresse) return std::nullopt;  // unreadable: left in place
   auto decode = decoder_zstd(*compresse, morceau.t);
   if (decode && calculer_empreinte(*decode) == morceau.h) return std::move(*decode);
-  std::error_code ignore;
-  fs::remove(chemin, ignore);
+  if (effacer_abime) {
+    std::error_code ignore;
+    fs::remove(chemin, ignore);
+  }
   return std::nullopt;
+}
+
+std::optional<std::string> SourceMorceaux::anticiper(const Morceau& morceau) const {
+  if (auto octets = depuis_index(morceau)) return octets;
+  return depuis_cache(morceau, false);
 }
 
 Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
@@ -53,7 +60,7 @@ Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
       if (auto r = telecharger_morceau(client_, morceau, cache_, attente_); !r)
         return echec(std::move(r.error()));
     }
-    if (auto octets = depuis_cache(morceau)) return std::move(*octets);
+    if (auto octets = depuis_cache(morceau, true)) return std::move(*octets);
   }
   return echec(choisir(MSG_MORCEAU_INTROUVABLE));
 }

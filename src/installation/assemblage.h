@@ -35,9 +35,14 @@ class SourceMorceaux {
   // text, "a piece of the game can't be found".
   Resultat<std::string> obtenir(const Morceau& morceau) const;
 
+  // The first two ways of `obtenir` without touching the disk: the bytes
+  // when the index or the cache holds them, nothing otherwise (a damaged
+  // cached copy stays for `obtenir` to judge). Safe from several threads.
+  std::optional<std::string> anticiper(const Morceau& morceau) const;
+
  private:
   std::optional<std::string> depuis_index(const Morceau& morceau) const;
-  std::optional<std::string> depuis_cache(const Morceau& morceau) const;
+  std::optional<std::string> depuis_cache(const Morceau& morceau, bool effacer_abime) const;
 
   const IndexMorceaux& index_;
   const std::filesystem::path& cache_;

@@ -1,9 +1,9 @@
 #include "installation/effacement_cache.h"
 
-#include <atomic>
 #include <system_error>
-#include <thread>
 #include <vector>
+
+#include "main/services/en_parallele.h"
 
 namespace lanceur {
 
@@ -19,20 +19,10 @@ void effacer_cache(const fs::path& dossier_telechargement) {
       if (it->symlink_status(ec).type() == fs::file_type::regular) fichiers.push_back(it->path());
     }
   }
-  std::atomic<std::size_t> suivant{0};
-  const auto effacer = [&] {
+  en_parallele(fichiers.size(), EFFACEURS_CACHE, [&](std::size_t i) {
     std::error_code ignore;
-    for (std::size_t i; (i = suivant.fetch_add(1)) < fichiers.size();) fs::remove(fichiers[i], ignore);
-  };
-  {
-    std::vector<std::jthread> effaceurs;
-    try {
-      for (int i = 1; i < EFFACEURS_CACHE; ++i) effaceurs.emplace_back(effacer);
-    } catch (const std::system_error&) {
-      // Fewer threads: the ones started and this one share the list.
-    }
-    effacer();
-  }
+    fs::remove(fichiers[i], ignore);
+  });
   fs::remove_all(dossier_telechargement, ec);
 }
 

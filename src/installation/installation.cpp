@@ -11,6 +11,7 @@
 #include "installation/chemin_jeu.h"
 #include "installation/ecriture_manifeste.h"
 #include "installation/effacement_cache.h"
+#include "installation/lecture_anticipee.h"
 #include "installation/lecture_manifeste.h"
 #include "installation/planification.h"
 #include "installation/protocole.h"
@@ -39,9 +40,13 @@ std::uint64_t somme_t(const Fichier& f) {
 // ".nouveau" files written in this run.
 class Reconstruction {
  public:
-  Reconstruction(const fs::path& dossier_jeu, const SourceMorceaux& source, SuiviProgression& suivi,
-                 std::uint64_t total)
-      : dossier_jeu_(dossier_jeu), source_(source), suivi_(suivi), total_(total) {}
+  Reconstruction(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire,
+                 const SourceMorceaux& source, int lecteurs, SuiviProgression& suivi, std::uint64_t total)
+      : dossier_jeu_(dossier_jeu),
+        source_(source),
+        anticipee_(a_ecrire, source, lecteurs),
+        suivi_(suivi),
+        total_(total) {}
 
   ~Reconstruction() {
     if (reussie_) return;
@@ -65,6 +70,7 @@ class Reconstruction {
 
   const fs::path& dossier_jeu_;
   const SourceMorceaux& source_;
+  LectureAnticipee anticipee_;
   SuiviProgression& suivi_;
   std::uint64_t total_;
   std::uint64_t fait_ = 0;
@@ -85,6 +91,7 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   const fs::path temporaire = chemin->parent_path() / (chemin->filename().string() + ".nouveau");
   const auto deja = identite_fichier(temporaire);
   if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
+    for (std::size_t i = 0; i < fichier.morceaux.size(); ++i) anticipee_.suivant();
     avancer(somme_t(fichier));
     return {};
   }
@@ -99,7 +106,9 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
 
   for (const Morceau& morceau : fichier.morceaux) {
-    auto octets = source_.obtenir(morceau);
+    // What the read-ahead could not get takes the whole way, here and in order.
+    std::optional<std::string> pret = anticipee_.suivant();
+    auto octets = pret ? Resultat<std::string>(std::move(*pret)) : source_.obtenir(morceau);
     if (!octets) return echec(std::move(octets.error()));
     if (const std::error_code e = sortie->ajouter(*octets)) return echec(message_ecriture_impossible(e));
     avancer(morceau.t);
@@ -182,7 +191,7 @@ std::string message_remplacement_impossible(const std::error_code& erreur) {
 std::string message_erreur_io(const std::error_code& erreur) { return texte_erreur(erreur); }
 
 Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgression& suivi, bool reparer,
-                                    const Attente& attente) {
+                                    const Attente& attente, int lecteurs) {
   const fs::path& dossier = contexte.dossier_jeu;
   const auto dossier_etranger = [&] {
     return classer_dossier(dossier) == GenreDossier::Autre && !contexte.dossier_defaut;
@@ -235,7 +244,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   std::vector<FichierAssemble> assembles;
   {
     const SourceMorceaux source(index, contexte.dossier_telechargement, *client, attente);
-    Reconstruction reconstruction(dossier, source, suivi, total);
+    Reconstruction reconstruction(dossier, *a_ecrire, source, lecteurs, suivi, total);
     for (const Fichier& f : *a_ecrire)
       if (auto r = reconstruction.reconstruire(f); !r) return echec(std::move(r.error()));
     assembles = reconstruction.terminer();
