@@ -3,13 +3,11 @@
 #include <system_error>
 #include <vector>
 
-#include "main/services/en_parallele.h"
-
 namespace lanceur {
 
 namespace fs = std::filesystem;
 
-void effacer_cache(const fs::path& dossier_telechargement) {
+void effacer_cache(const fs::path& dossier_telechargement, LiberationDifferee& liberation) {
   std::error_code ec;
   std::vector<fs::path> fichiers;
   // A link in place of the folder is removed alone, never entered.
@@ -19,10 +17,7 @@ void effacer_cache(const fs::path& dossier_telechargement) {
       if (it->symlink_status(ec).type() == fs::file_type::regular) fichiers.push_back(it->path());
     }
   }
-  en_parallele(fichiers.size(), EFFACEURS_CACHE, [&](std::size_t i) {
-    std::error_code ignore;
-    fs::remove(fichiers[i], ignore);
-  });
+  for (const fs::path& f : fichiers) liberation.supprimer(f);
   fs::remove_all(dossier_telechargement, ec);
 }
 

@@ -21,6 +21,7 @@
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
 #include "systeme/identite.h"
+#include "systeme/liberation_differee.h"
 
 namespace lanceur {
 
@@ -45,7 +46,7 @@ class Reconstruction {
       : dossier_jeu_(dossier_jeu),
         source_(source),
         anticipee_(a_ecrire, source, lecteurs),
-        suivi_(suivi),
+        ecriture_(suivi, "assemblage"),
         total_(total) {}
 
   ~Reconstruction() {
@@ -63,15 +64,16 @@ class Reconstruction {
   }
 
  private:
+  // Reported once the writes before it have succeeded.
   void avancer(std::uint64_t t) {
     fait_ += t;
-    signaler_progression(suivi_, "assemblage", fait_, total_, false);
+    ecriture_.signaler(fait_, total_);
   }
 
   const fs::path& dossier_jeu_;
   const SourceMorceaux& source_;
   LectureAnticipee anticipee_;
-  SuiviProgression& suivi_;
+  EcritureEnFond ecriture_;
   std::uint64_t total_;
   std::uint64_t fait_ = 0;
   bool reussie_ = false;
@@ -99,15 +101,18 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   std::error_code ec;
   fs::create_directories(chemin->parent_path(), ec);
   if (ec) return echec(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
-  auto sortie = FichierReconstruit::creer(temporaire);
+  auto sortie = FichierReconstruit::creer(temporaire, ecriture_);
   if (!sortie)
     return echec(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
   temporaires_.push_back(temporaire);
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
 
   for (const Morceau& morceau : fichier.morceaux) {
-    // What the read-ahead could not get takes the whole way, here and in order.
+    // What the read-ahead could not get takes the whole way, in order: after
+    // the writes before it, whose failure would have come first.
     std::optional<std::string> pret = anticipee_.suivant();
+    if (!pret)
+      if (const std::error_code e = ecriture_.attendre()) return echec(message_ecriture_impossible(e));
     auto octets = pret ? Resultat<std::string>(std::move(*pret)) : source_.obtenir(morceau);
     if (!octets) return echec(std::move(octets.error()));
     if (const std::error_code e = sortie->ajouter(*octets)) return echec(message_ecriture_impossible(e));
@@ -119,7 +124,8 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   return {};
 }
 
-Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAssemble>& assembles) {
+Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAssemble>& assembles,
+                        LiberationDifferee& liberation) {
   for (const FichierAssemble& a : assembles) {
     auto chemin = joindre_chemin(dossier_jeu, a.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
@@ -128,8 +134,7 @@ Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAs
     if (fs::exists(etat)) {
       // Deleted as a file: a folder in the way can't be.
       if (fs::is_directory(etat)) return echec(message_fichier_bloque());
-      fs::remove(*chemin, ec);
-      if (ec) return echec(message_fichier_bloque());
+      if (liberation.supprimer(*chemin)) return echec(message_fichier_bloque());
     }
     fs::rename(a.temporaire, *chemin, ec);
     if (ec) return echec(message_remplacement_impossible(ec));
@@ -141,7 +146,8 @@ Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAs
 // Paths are compared as texts first; a file that is still one of the new
 // manifest's files under another text (letter case on a volume that ignores
 // it, a linked folder) is recognised by its identity and kept.
-void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manifeste& nouveau) {
+void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manifeste& nouveau,
+              LiberationDifferee& liberation) {
   std::unordered_set<std::string_view> chemins;
   std::unordered_set<std::string> cles;
   Identites identites;
@@ -160,7 +166,7 @@ void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manife
     const fs::file_status propre = fs::symlink_status(*chemin, ec);
     if (ec || !fs::exists(propre) || fs::is_directory(propre)) continue;  // folders are never deleted
     if (const auto identite = identite_fichier(*chemin); identite && identites.contains(*identite)) continue;
-    fs::remove(*chemin, ec);
+    liberation.supprimer(*chemin);
   }
 }
 
@@ -250,19 +256,23 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
     assembles = reconstruction.terminer();
   }
 
-  // Swap.
+  // Swap. The old files' and the pieces' space is given back meanwhile,
+  // entirely before the end.
   signaler_progression(suivi, "finition", total, total, true);
-  if (auto r = echanger(dossier, assembles); !r) return echec(std::move(r.error()));
+  {
+    LiberationDifferee liberation;
+    if (auto r = echanger(dossier, assembles, liberation); !r) return echec(std::move(r.error()));
 
-  // Clean-up and the installed copy.
-  if (local) nettoyer(dossier, *local, *serveur);
-  rendre_executable(dossier, serveur->executable);
-  const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
-  if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
-    return echec(message_erreur_io(e));
-  fs::rename(copie_nouvelle, contexte.manifeste_local, ec);
-  if (ec) return echec(message_erreur_io(ec));
-  effacer_cache(contexte.dossier_telechargement);
+    // Clean-up and the installed copy.
+    if (local) nettoyer(dossier, *local, *serveur, liberation);
+    rendre_executable(dossier, serveur->executable);
+    const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
+    if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
+      return echec(message_erreur_io(e));
+    fs::rename(copie_nouvelle, contexte.manifeste_local, ec);
+    if (ec) return echec(message_erreur_io(ec));
+    effacer_cache(contexte.dossier_telechargement, liberation);
+  }
   signaler_progression(suivi, "fini", total, total, true);
   return std::move(serveur->version);
 }
