@@ -341,26 +341,20 @@ def ecrire_tableau(lignes, contexte, chemin):
 
 
 def executer(args):
+    # Each tool with the Debian package that brings it, all named by outils/preparer.sh.
     if not os.access("/usr/bin/time", os.X_OK):
-        raise Manque("/usr/bin/time is not installed (bash outils/preparer.sh installs the package time)")
-    for outil in ("nginx", "casync", "curl", "openssl", "sha256sum", "du", "cp"):
+        raise Manque("/usr/bin/time is missing: install the package time (bash outils/preparer.sh does)")
+    paquets = {"nginx": "nginx", "casync": "casync", "curl": "curl", "openssl": "openssl",
+               "sha256sum": "coreutils", "du": "coreutils", "cp": "coreutils"}
+    for outil, paquet in paquets.items():
         if shutil.which(outil) is None:
-            raise Manque(f"{outil} is not installed (bash outils/preparer.sh installs it)")
+            raise Manque(f"{outil} is missing: install the package {paquet} (bash outils/preparer.sh does)")
     construction = os.path.abspath(args.construction)
     lanceur = args.lanceur or trouver_programme(construction, "lanceur", ["src/main/lanceur"])
     publier = args.publier or trouver_programme(construction, "publier", ["outils/publier"])
     taille = generer.lire_taille(args.taille)
     n = max(1, args.repetitions)
     morceaux = ["--morceaux", args.morceaux] if args.morceaux else []
-
-    # Before minutes of preparation: does this build install at all? Against a
-    # closed port the install fails at once, with the usage text only when the
-    # subcommand is missing.
-    with tempfile.TemporaryDirectory(prefix="banc-sonde-", dir=args.travail) as sonde:
-        fin = subprocess.run([lanceur, "--essai", sonde, "installer"], capture_output=True, text=True,
-                             env=dict(os.environ, LANCEUR_SERVEUR="http://127.0.0.1:9/"))
-        if "ERREUR usage :" in fin.stdout:
-            raise Manque("this launcher build has no installer subcommand yet")
 
     racine = tempfile.mkdtemp(prefix="banc-lanceur-", dir=args.travail)
     os.chmod(racine, 0o755)
@@ -411,12 +405,8 @@ def executer(args):
         ref_casync = mesurer(["casync", "extract", f"--store={serveur.adresse}/casync/magasin",
                               f"{serveur.adresse}/casync/v1.caidx", chemin("casync-v1")], serveur=serveur)
         journal("fresh install: launcher")
-        try:
-            nous = repeter(n, lambda: lancer("installer", ["installer"], serveur=serveur,
-                                             sortie=chemin("installer.txt")),
-                           lambda: shutil.rmtree(jeu))
-        except Absente:
-            raise Manque("this launcher build has no installer subcommand yet")
+        nous = repeter(n, lambda: lancer("installer", ["installer"], serveur=serveur, sortie=chemin("installer.txt")),
+                       lambda: shutil.rmtree(jeu))
         verifier_copie(chemin("source1"), jeu)
         z1 = sum(pieces(manifeste1).values())
         lignes.append(Ligne("fresh install", nous, "curl -Z --parallel-max 6, same pieces", ref_curl,

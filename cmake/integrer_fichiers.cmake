@@ -33,6 +33,7 @@ function(lanceur_integrer_fichiers cible fonction)
     COMMENT "Storing the files of ${cible}"
     VERBATIM)
   add_library(${cible} STATIC ${_source})
+  set_property(GLOBAL APPEND PROPERTY LANCEUR_INTEGRES "${fonction}=${cible}")
   target_include_directories(${cible} PUBLIC ${_dossier})
   target_link_libraries(${cible} PUBLIC fenetre)
   if(I_DEPENDS)

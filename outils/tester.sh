@@ -2,7 +2,10 @@
 # Installs what is missing, builds and runs every test: first under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer
 # (any report fails the run), then every fuzz target for a bounded time, then
-# the normal build last. Ends with CTest's summary line.
+# a Release build (compiled only, for its warnings), then the normal build
+# last. Warnings are errors in every build here. A failing stage prints the
+# failing tests' output only (every test's is in <build>/ctest.log), and each
+# stage ends with CTest's summary line.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 bash "$racine/outils/preparer.sh"
@@ -21,19 +24,43 @@ export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp:print_suppressions=0"
 
+# configurer <folder> <cmake options...>: a build of the tree with warnings as errors.
+configurer() {
+  local dossier=$1
+  shift
+  cmake -S "$racine" -B "$dossier" -DLANCEUR_WERROR=ON "$@" >/dev/null
+}
+
+# essais <folder> <ctest options...>: runs the tests of a build. Every test's
+# output goes to <folder>/ctest.log; shown are only the failing tests' output,
+# CTest's list of failures, and its summary line last. Returns CTest's code.
+essais() {
+  local dossier=$1 code=0
+  shift
+  (cd "$dossier" && ctest --output-on-failure -j "$coeurs" --timeout 600 "$@") >"$dossier/ctest.log" 2>&1 || code=$?
+  if ((code)); then
+    awk '
+      /^ +Start +[0-9]+: / { garder = 0; next }
+      /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / { garder = /\*\*\*/ && !/\*\*\*Skipped/ }
+      /^[0-9]+% tests passed, / { garder = 0; resume = 1; next }
+      resume && /^The following tests FAILED:/ { echecs = 1 }
+      garder || echecs { print }
+    ' "$dossier/ctest.log"
+  fi
+  grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$dossier/ctest.log" | tail -n 1 ||
+    tail -n 20 "$dossier/ctest.log"
+  return "$code"
+}
+
 sanitiser() {
   local dossier="$racine/$1" sanitiseurs=$2 exclus="$exclus_noms${3:+|$3}"
   echo "== tests under -fsanitize=$sanitiseurs"
-  cmake -S "$racine" -B "$dossier" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANCEUR_SANITISEURS="$sanitiseurs" >/dev/null
+  configurer "$dossier" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANCEUR_SANITISEURS="$sanitiseurs"
   cmake --build "$dossier" -j "$coeurs" >/dev/null
-  # Only the summary when all pass; everything when something fails.
-  if ! (cd "$dossier" && ctest --output-on-failure -j "$coeurs" --timeout 600 -LE "$exclus_etiquettes" \
-    -E "$exclus" >"$dossier/ctest.log" 2>&1); then
-    cat "$dossier/ctest.log"
+  if ! essais "$dossier" -LE "$exclus_etiquettes" -E "$exclus"; then
     echo "tests under -fsanitize=$sanitiseurs failed" >&2
     exit 1
   fi
-  grep -E "tests passed" "$dossier/ctest.log"
 }
 sanitiser build-asan address,undefined
 # Twenty thousand files rebuilt, each through a freshly zeroed 1 MiB buffer
@@ -44,15 +71,14 @@ sanitiser build-tsan thread '^ServeurHostile\.AManifestOfTensOfThousandsOfFiles$
 echo "== fuzz targets"
 bash "$racine/outils/fuzzer.sh" 45
 
+# The release build type optimises harder, and g++ then warns where the
+# other types do not: compiled here, tests included, but not run.
+echo "== Release build"
+configurer "$racine/build-release" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$racine/build-release" -j "$coeurs" >/dev/null
+
+echo "== tests"
 construction="$racine/build"
-cmake -S "$racine" -B "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$construction" -j "$coeurs"
-cd "$construction"
-# CTest lists skipped tests after its summary; the summary is repeated last so
-# that it closes the run.
-set +e
-ctest --output-on-failure -j "$coeurs" --timeout 600 2>&1 | tee "$construction/ctest.log"
-code=${PIPESTATUS[0]}
-set -e
-grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$construction/ctest.log" | tail -n 1
-exit "$code"
+configurer "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$construction" -j "$coeurs" >/dev/null
+essais "$construction"

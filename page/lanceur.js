@@ -854,6 +854,15 @@ function brancherMenu() {
   });
 }
 
+// The bridge's promise, or a rejected one when the call throws at once.
+function envoyer(appel) {
+  try {
+    return Promise.resolve(appel());
+  } catch (e) {
+    return Promise.reject(e);
+  }
+}
+
 function demarrer() {
   appliquerLangue();
   afficherNouvelles();
@@ -879,13 +888,11 @@ function demarrer() {
 
   afficher(L("Looking for updates…", "Recherche des mises à jour…"), "");
   bouton_(patiente(), null);
-  if (listen) {
-    Promise.resolve()
-      .then(() => listen("progression", (ev) => progression(ev && ev.payload)))
-      .catch(() => {});
-  }
-  Promise.resolve()
-    .then(() => invoke("regler_langue", { anglais: langue === "en" }))
+  // Subscription, language, then the three queries without waiting, all
+  // sent now and in this order; the state query waits for the language so
+  // that its error text is already in the page's language.
+  if (listen) envoyer(() => listen("progression", (ev) => progression(ev && ev.payload))).catch(() => {});
+  envoyer(() => invoke("regler_langue", { anglais: langue === "en" }))
     .catch(() => {})
     .then(() => verifier(false))
     .then(() => {

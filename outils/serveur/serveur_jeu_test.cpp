@@ -106,7 +106,7 @@ struct ServeurJeuTest::Etat {
   std::atomic<std::uint64_t> connexions{0};
 
   mutable std::mutex mutex;
-  std::condition_variable reveil;           // the stop, for the waits of faults
+  std::condition_variable reveil;           // the stop or a change of faults, for the waits of faults
   mutable std::condition_variable arrivee;  // each request
   bool arret = false;
   std::uint64_t generation = 0;
@@ -120,6 +120,17 @@ struct ServeurJeuTest::Etat {
   bool attendre(std::chrono::milliseconds duree) {
     std::unique_lock verrou(mutex);
     return !reveil.wait_for(verrou, duree, [this] { return arret; });
+  }
+
+  // Until the Panne of `generation` no longer applies to `chemin`; false
+  // when the server stops meanwhile.
+  bool retenir(const std::string& chemin, std::uint64_t generation) {
+    std::unique_lock verrou(mutex);
+    reveil.wait(verrou, [&] {
+      const PanneReglee* reglee = trouver_panne(chemin);
+      return arret || reglee == nullptr || reglee->generation != generation;
+    });
+    return !arret;
   }
 
   const PanneReglee* trouver_panne(const std::string& chemin) const {
@@ -137,10 +148,47 @@ struct ServeurJeuTest::Etat {
     return meilleure;
   }
 
+  void repondre_sans_fin(httplib::Response& reponse, std::string corps, bool fragmente) {
+    if (corps.empty()) corps.push_back('x');
+    // Whole repeats in writes of some 64 KiB: a few bytes a write would take
+    // the client minutes to reach its cap.
+    std::string bloc = corps;
+    while (bloc.size() < (64 << 10)) bloc += corps;
+    auto donnees = std::make_shared<const std::string>(std::move(bloc));
+    auto fournir = [this, donnees](httplib::DataSink& sortie) {
+      return attendre(std::chrono::milliseconds(0)) && sortie.write(donnees->data(), donnees->size());
+    };
+    if (fragmente) {
+      reponse.set_chunked_content_provider(
+          TYPE_CONTENU, [fournir](std::size_t, httplib::DataSink& sortie) { return fournir(sortie); });
+    } else {
+      reponse.set_content_provider(
+          std::size_t{1} << 62, TYPE_CONTENU,
+          [fournir](std::size_t, std::size_t, httplib::DataSink& sortie) { return fournir(sortie); });
+    }
+  }
+
+  // The HTTP server writes no trailers of its own: the chunked body is
+  // encoded here, one chunk, then the trailer fields.
+  static void repondre_avec_fin(httplib::Response& reponse, const std::string& corps, const Entetes& fin) {
+    std::string brut = corps.empty() ? "" : fmt::format("{:x}\r\n{}\r\n", corps.size(), corps);
+    brut += "0\r\n";
+    for (const auto& [nom, valeur] : fin) brut += fmt::format("{}: {}\r\n", nom, valeur);
+    brut += "\r\n";
+    reponse.set_header("Transfer-Encoding", "chunked");
+    reponse.set_content_provider(TYPE_CONTENU,
+                                 [brut = std::move(brut)](std::size_t, httplib::DataSink& sortie) {
+                                   sortie.write(brut.data(), brut.size());
+                                   sortie.done();
+                                   return true;
+                                 });
+  }
+
   void repondre(const httplib::Request& requete, httplib::Response& reponse) {
     std::string chemin = requete.path;
     if (chemin.starts_with('/')) chemin.erase(0, 1);
     Panne panne;
+    std::uint64_t generation_panne = 0;
     bool echec = false;
     {
       std::lock_guard verrou(mutex);
@@ -153,6 +201,7 @@ struct ServeurJeuTest::Etat {
       arrivee.notify_all();
       if (const PanneReglee* reglee = trouver_panne(chemin)) {
         panne = reglee->panne;
+        generation_panne = reglee->generation;
         if (panne.echecs > 0) {
           EchecsFaits& faits = echecs_faits[chemin];
           if (faits.generation != reglee->generation) faits = {reglee->generation, 0};
@@ -164,6 +213,10 @@ struct ServeurJeuTest::Etat {
       }
     }
 
+    if (panne.retenir && !retenir(chemin, generation_panne)) {
+      reponse.status = 503;
+      return;
+    }
     if (panne.delai_entete.count() > 0 && !attendre(panne.delai_entete)) {
       reponse.status = 503;
       return;
@@ -199,6 +252,9 @@ struct ServeurJeuTest::Etat {
       corps[*panne.octet_corrompu] =
           static_cast<char>(~static_cast<unsigned char>(corps[*panne.octet_corrompu]));
 
+    if (panne.sans_fin) return repondre_sans_fin(reponse, std::move(corps), panne.fragmente);
+    if (!panne.fin_fragmente.empty())
+      return repondre_avec_fin(reponse, std::move(corps), panne.fin_fragmente);
     if (panne.delai_corps.count() == 0 && panne.filet == 0 && !panne.couper_apres && !panne.fragmente) {
       reponse.set_content(std::move(corps), TYPE_CONTENU);
       return;
@@ -248,6 +304,17 @@ Resultat<std::unique_ptr<ServeurJeuTest>> ServeurJeuTest::demarrer(const fs::pat
   e->serveur.set_tcp_nodelay(true);
   e->serveur.set_keep_alive_max_count(1000);
   e->serveur.set_keep_alive_timeout(options.attente_connexion.count());
+  // cpp-httplib's default options set SO_REUSEPORT, which lets a second
+  // server share the port and answer the first one's clients. Only a port
+  // left in TIME_WAIT may be taken again; a port in use is refused.
+  e->serveur.set_socket_options([](socket_t prise) {
+    int oui = 1;
+#ifdef _WIN32
+    setsockopt(prise, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&oui), sizeof oui);
+#else
+    setsockopt(prise, SOL_SOCKET, SO_REUSEADDR, &oui, sizeof oui);
+#endif
+  });
   e->serveur.Get(".*", [e](const httplib::Request& requete, httplib::Response& reponse) {
     e->repondre(requete, reponse);
   });
@@ -256,7 +323,10 @@ Resultat<std::unique_ptr<ServeurJeuTest>> ServeurJeuTest::demarrer(const fs::pat
     port = e->serveur.bind_to_any_port("127.0.0.1");
   else if (e->serveur.bind_to_port("127.0.0.1", options.port))
     port = options.port;
-  if (port <= 0) return echec(fmt::format("can't listen on 127.0.0.1 port {}", options.port));
+  if (port <= 0) {
+    if (options.port == 0) return echec("can't listen on 127.0.0.1: no port free");
+    return echec(fmt::format("can't listen on 127.0.0.1 port {}: it is taken", options.port));
+  }
   e->port = static_cast<std::uint16_t>(port);
   e->ecoute = std::thread([e] {
     e->serveur.listen_after_bind();
@@ -279,18 +349,27 @@ std::string ServeurJeuTest::adresse() const { return fmt::format("http://127.0.0
 const fs::path& ServeurJeuTest::racine() const { return etat_->racine; }
 
 void ServeurJeuTest::regler_panne(std::string_view cle, const Panne& panne) {
-  std::lock_guard verrou(etat_->mutex);
-  etat_->pannes.insert_or_assign(std::string(cle), PanneReglee{panne, ++etat_->generation});
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->pannes.insert_or_assign(std::string(cle), PanneReglee{panne, ++etat_->generation});
+  }
+  etat_->reveil.notify_all();  // held answers see the change
 }
 
 void ServeurJeuTest::retirer_panne(std::string_view cle) {
-  std::lock_guard verrou(etat_->mutex);
-  if (auto it = etat_->pannes.find(cle); it != etat_->pannes.end()) etat_->pannes.erase(it);
+  {
+    std::lock_guard verrou(etat_->mutex);
+    if (auto it = etat_->pannes.find(cle); it != etat_->pannes.end()) etat_->pannes.erase(it);
+  }
+  etat_->reveil.notify_all();
 }
 
 void ServeurJeuTest::retirer_pannes() {
-  std::lock_guard verrou(etat_->mutex);
-  etat_->pannes.clear();
+  {
+    std::lock_guard verrou(etat_->mutex);
+    etat_->pannes.clear();
+  }
+  etat_->reveil.notify_all();
 }
 
 std::uint64_t ServeurJeuTest::requetes(std::string_view chemin) const {

@@ -41,6 +41,10 @@ struct Panne {
   int statut_echec = 503;
   // Wait before the head is sent.
   std::chrono::milliseconds delai_entete{0};
+  // Hold the head until this Panne stops being the one in force for the
+  // path (set anew, or removed) or the server stops: a request kept waiting
+  // for exactly as long as the test needs, whatever the machine's speed.
+  bool retenir = false;
   // Wait after the head, before the first byte of the body.
   std::chrono::milliseconds delai_corps{0};
   // Trickle: send the body `filet` bytes at a time, waiting `pause_filet`
@@ -53,6 +57,12 @@ struct Panne {
   // Chunked transfer encoding, without Content-Length; with `couper_apres`,
   // the connection closes before the last chunk.
   bool fragmente = false;
+  // With `fragmente`: these trailer fields after the last chunk.
+  Entetes fin_fragmente;
+  // A body without end: its bytes (which must not be empty) sent again and
+  // again until the client goes away; the head announces 2^62 bytes, or no
+  // length with `fragmente`.
+  bool sans_fin = false;
   // Invert every bit of the body byte at this offset (ignored past the end).
   std::optional<std::size_t> octet_corrompu;
   // No Date header at all.

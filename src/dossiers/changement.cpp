@@ -4,6 +4,7 @@
 #include "dossiers/genre.h"
 #include "dossiers/nature_chemin.h"
 #include "main/services/chemin_texte.h"
+#include "systeme/entrees.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
@@ -29,8 +30,7 @@ Resultat<ContexteDossiers> changer_dossier_jeu(const fs::path& donnees,
 
   // A folder the launcher made for a game never installed would stay behind
   // forever; the safety check keeps anything else out of reach.
-  std::error_code erreur;
-  const bool manifeste_absent = !fs::exists(fs::status(actuel.manifeste_local, erreur));
+  const bool manifeste_absent = !existe(actuel.manifeste_local);
   if (cle_chemin(cible) != cle_chemin(actuel.dossier_jeu) && est_fichier_present(actuel.marqueur) &&
       manifeste_absent)
     (void)effacer_dossier_jeu(actuel.dossier_jeu);

@@ -7,6 +7,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/json.h"
 #include "main/services/lecture_json.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -21,29 +22,29 @@ const DescriptionJson<Reglage>& description_reglage() {
   return description;
 }
 
+// A settings file holds one short path; anything far longer is not one.
+constexpr std::uint64_t TAILLE_MAX_REGLAGE = 1 << 20;
+
 // The setting of "config.json", when the file holds a valid one.
 std::optional<Reglage> lire_reglage(const fs::path& donnees) {
-  const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE);
+  const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE, TAILLE_MAX_REGLAGE);
   if (!texte || !est_utf8_valide(*texte)) return std::nullopt;
   return lire_json(*texte, description_reglage());
-}
-
-bool existe(const fs::path& chemin) {
-  std::error_code ec;
-  return fs::exists(chemin, ec) && !ec;
 }
 
 // Brings the older layout into the default folder and marks it. Each step
 // tests before it acts and ignores its own failure: the next command retries.
 void entretenir_dossier_defaut(const ContexteDossiers& contexte) {
-  std::error_code ec;
-  if (!fs::is_directory(contexte.dossier_jeu, ec)) return;
+  const auto genre_de = [](const fs::path& chemin) {
+    return genre_cible(chemin).value_or(GenreEntree::Absent);
+  };
+  if (!est_un_dossier(genre_de(contexte.dossier_jeu))) return;
   const fs::path ancien_manifeste = contexte.donnees / ANCIEN_MANIFESTE;
-  if (fs::is_regular_file(ancien_manifeste, ec) && !existe(contexte.manifeste_local))
-    fs::rename(ancien_manifeste, contexte.manifeste_local, ec);
+  if (genre_de(ancien_manifeste) == GenreEntree::Fichier && !existe(contexte.manifeste_local))
+    (void)renommer(ancien_manifeste, contexte.manifeste_local);
   const fs::path ancien_telechargement = contexte.donnees / ANCIEN_TELECHARGEMENT;
-  if (fs::is_directory(ancien_telechargement, ec) && !existe(contexte.dossier_telechargement))
-    fs::rename(ancien_telechargement, contexte.dossier_telechargement, ec);
+  if (est_un_dossier(genre_de(ancien_telechargement)) && !existe(contexte.dossier_telechargement))
+    (void)renommer(ancien_telechargement, contexte.dossier_telechargement);
   if (!existe(contexte.marqueur)) (void)ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR);
 }
 
@@ -90,13 +91,11 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
   const fs::path nouveau = donnees / NOM_REGLAGE_NOUVEAU;
   if (const auto erreur = ecrire_fichier_entier(nouveau, texte)) return impossible(erreur);
   // A rename replaces the old file at once: a reader sees one or the other.
-  fs::rename(nouveau, donnees / NOM_REGLAGE, ec);
-  if (ec) return impossible(ec);
+  if (const auto erreur = renommer(nouveau, donnees / NOM_REGLAGE)) return impossible(erreur);
   return {};
 }
 
-Resultat<ContexteDossiers> charger_contexte_application(const ResolveurChemins& resolveur) {
-  const auto donnees = resolveur.dossier_donnees_application();
+Resultat<ContexteDossiers> charger_contexte_application(const Resultat<fs::path>& donnees) {
   if (!donnees)
     return echec(choisir(Paire{"folder not found: {}", "dossier introuvable : {}"}, donnees.error()));
   return charger_dossiers(*donnees);

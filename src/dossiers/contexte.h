@@ -57,16 +57,9 @@ ContexteDossiers charger_dossiers(const std::filesystem::path& donnees);
 Resultat<void> enregistrer_reglage(const std::filesystem::path& donnees,
                                    const std::optional<std::filesystem::path>& dossier_jeu);
 
-// Where the window shell keeps the application's per-user data.
-class ResolveurChemins {
- public:
-  virtual ~ResolveurChemins() = default;
-  // The per-user data folder joined with the application identifier, or the
-  // resolver's own error text.
-  virtual Resultat<std::filesystem::path> dossier_donnees_application() const = 0;
-};
-
-// "folder not found: {}" when the resolver fails, else charger_dossiers.
-Resultat<ContexteDossiers> charger_contexte_application(const ResolveurChemins& resolveur);
+// `donnees` is the launcher's data folder as the window shell's path
+// resolver gave it: "folder not found: {}" with the resolver's text when it
+// failed, else charger_dossiers.
+Resultat<ContexteDossiers> charger_contexte_application(const Resultat<std::filesystem::path>& donnees);
 
 }  // namespace lanceur

@@ -13,6 +13,7 @@
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
 #include "main/services/taille.h"
+#include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
 #include "systeme/flux_fichier.h"
@@ -135,23 +136,25 @@ Resultat<void> copier_et_verifier(Copie& copie, const std::vector<FichierACopier
   std::error_code erreur;
   fs::copy_file(contexte.marqueur, copie.cible / NOM_MARQUEUR, fs::copy_options::overwrite_existing, erreur);
   if (erreur) return echec(message_copie_impossible(erreur));
-  fs::remove(copie.cible / NOM_COPIE_EN_COURS, erreur);
-  if (erreur) return echec(message_copie_impossible(erreur));
-  // The old folder goes once the setting names the copy: the copy must be on
-  // the disk by then, not only in the system's cache.
+  // The copy is on the disk, not only in the system's cache, before its copy
+  // marker goes: the old folder goes once the setting names the copy. The
+  // flush takes a while on a large game, and a launcher stopped in it leaves
+  // an unfinished copy the next move clears, never a finished-looking copy
+  // the setting does not name.
   if (auto echec_synchro = synchroniser_volume(copie.cible))
     return echec(message_copie_impossible(echec_synchro));
+  if (auto echec_marqueur = supprimer_entree(copie.cible / NOM_COPIE_EN_COURS))
+    return echec(message_copie_impossible(echec_marqueur));
   return enregistrer_reglage(contexte.donnees, copie.cible);
 }
 
 // Leaves an Absent destination, or an empty one the system refused to remove.
 Resultat<void> degager_destination(const fs::path& destination) {
-  std::error_code erreur;
   switch (classer_dossier(destination)) {
-    case GenreDossier::Vide: fs::remove(destination, erreur); break;
+    case GenreDossier::Vide: (void)supprimer_entree(destination); break;
     case GenreDossier::CopieEnCours:
-      fs::remove_all(destination, erreur);
-      if (erreur) return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(erreur)));
+      if (const std::error_code erreur = effacer_copie_en_cours(destination))
+        return echec(choisir(MSG_ANCIENNE_COPIE, decrire_erreur_fichier(erreur)));
       break;
     case GenreDossier::Absent:
     case GenreDossier::Marque:
@@ -178,19 +181,17 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
 
   if (!copie_forcee && !plan->copie) {
     signaler_progression(suivi, "deplacement", 0, 0, true);
-    std::error_code erreur;
-    fs::rename(contexte.dossier_jeu, destination, erreur);
+    const std::error_code erreur = renommer(contexte.dossier_jeu, destination);
     if (!erreur) {
       if (auto enregistre = enregistrer_reglage(contexte.donnees, destination); !enregistre) {
-        std::error_code retour;
-        fs::rename(destination, contexte.dossier_jeu, retour);
+        (void)renommer(destination, contexte.dossier_jeu);
         return std::unexpected(enregistre.error());
       }
       signaler_progression(suivi, "fini", 0, 0, true);
       return choisir(MSG_JEU_DEPLACE, plan->destination);
     }
     // Two volumes after all (a mount point the volume check did not see): copy.
-    if (erreur != std::errc::cross_device_link)
+    if (!erreur_autre_volume(erreur))
       return echec(choisir(MSG_DEPLACEMENT_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
   }
 
@@ -213,8 +214,9 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
 
   Copie copie{contexte.dossier_jeu, destination, suivi, total};
   if (auto copie_finie = copier_et_verifier(copie, liste, contexte); !copie_finie) {
-    std::error_code ignoree;
-    fs::remove_all(destination, ignoree);
+    // The copy marker goes last, so what a failed removal leaves is still an
+    // unfinished copy the next move clears.
+    (void)effacer_copie_en_cours(destination);
     return echec(choisir(MSG_JEU_RESTE, copie_finie.error()));
   }
 

@@ -10,6 +10,7 @@
 #include "dossiers/parcours.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "systeme/entrees.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
@@ -45,6 +46,27 @@ bool nom_accepte(const fs::path& nom) {
   return std::ranges::find(NOMS, minuscules) != NOMS.end();
 }
 
+// Deletes every entry of `dossier` but `dernier`, then `dernier`, then the
+// folder itself; stops at the first failure. Links are removed without being
+// followed, and a folder where another volume is mounted stops the deletion
+// unemptied. A deletion that stops half-way keeps `dernier`, which tells
+// what the folder still is.
+std::error_code effacer_en_dernier(const fs::path& dossier, std::string_view dernier) {
+  // The listing is read whole before anything goes, so deleting never races
+  // the directory stream.
+  const auto entrees = lister_dossier(dossier);
+  if (!entrees) return entrees.error();
+  // One pool for the whole folder: the space of every file is given back
+  // while the next names go.
+  LiberationDifferee liberation;
+  for (const Entree& entree : *entrees) {
+    if (entree.nom == dernier) continue;
+    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom, liberation)) return erreur;
+  }
+  if (const std::error_code erreur = supprimer_entree(dossier / dernier)) return erreur;
+  return supprimer_entree(dossier);
+}
+
 }  // namespace
 
 namespace {
@@ -54,10 +76,10 @@ namespace {
 // ".." components, so the folder deleted is the folder checked.
 Resultat<fs::path> dossier_verifie(const fs::path& dossier) {
   const auto propre = sans_separateur_final(dossier);
-  std::error_code erreur;
-  const auto etat = fs::symlink_status(propre.value_or(dossier), erreur);
-  if (erreur || !fs::exists(etat)) return echec(choisir(MSG_DOSSIER_JEU_INTROUVABLE));
-  const bool passe = etat.type() == fs::file_type::directory && propre.has_value() &&
+  const auto genre = genre_entree(propre.value_or(dossier));
+  if (!genre || *genre == GenreEntree::Absent) return echec(choisir(MSG_DOSSIER_JEU_INTROUVABLE));
+  // A link or a mounted volume is never the folder the launcher made.
+  const bool passe = *genre == GenreEntree::Dossier && propre.has_value() &&
                      est_fichier_present(*propre / NOM_MARQUEUR) && nom_accepte(propre->filename());
   if (!passe) return echec(choisir(MSG_PAR_PRUDENCE));
   return *propre;
@@ -79,41 +101,17 @@ Resultat<void> effacer_dossier_jeu(const fs::path& demande) {
   if (!verifie) return std::unexpected(verifie.error());
   const fs::path& dossier = *verifie;
 
-  // The listing is read whole before anything goes, so deleting never races
-  // the directory stream.
-  std::vector<fs::directory_entry> entrees;
-  std::error_code erreur;
-  fs::directory_iterator it(dossier, erreur);
-  if (erreur) return echec(message_effacement_impossible(erreur));
-  while (it != fs::directory_iterator()) {
-    entrees.push_back(*it);
-    it.increment(erreur);
-    if (erreur) return echec(message_effacement_impossible(erreur));
-  }
-
-  for (const fs::directory_entry& entree : entrees) {
-    if (entree.path().filename() == NOM_MARQUEUR) continue;
-    const fs::file_type genre = entree.symlink_status(erreur).type();
-    if (erreur) return echec(message_effacement_impossible(erreur));
-    // remove() unlinks a link itself; remove_all() never follows the links it meets.
-    if (genre == fs::file_type::directory) {
-      fs::remove_all(entree.path(), erreur);
-    } else {
-      fs::remove(entree.path(), erreur);
-    }
-    if (erreur) return echec(message_effacement_impossible(erreur));
-  }
-
-  fs::remove(dossier / NOM_MARQUEUR, erreur);
-  if (erreur) return echec(message_effacement_impossible(erreur));
-  fs::remove(dossier, erreur);
-  if (erreur) return echec(message_effacement_impossible(erreur));
+  if (const std::error_code erreur = effacer_en_dernier(dossier, NOM_MARQUEUR))
+    return echec(message_effacement_impossible(erreur));
   return {};
 }
 
+std::error_code effacer_copie_en_cours(const fs::path& dossier) {
+  return effacer_en_dernier(dossier, NOM_COPIE_EN_COURS);
+}
+
 Resultat<std::uint64_t> desinstaller_jeu(const fs::path& dossier_jeu) {
-  std::error_code erreur;
-  if (fs::is_directory(dossier_jeu, erreur) && jeu_en_marche(dossier_jeu))
+  if (est_un_dossier(genre_cible(dossier_jeu).value_or(GenreEntree::Absent)) && jeu_en_marche(dossier_jeu))
     return echec(choisir(MSG_FERMER_AVANT_DESINSTALLER));
   if (auto verification = verifier_avant_effacement(dossier_jeu); !verification)
     return std::unexpected(verification.error());

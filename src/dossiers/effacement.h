@@ -37,6 +37,12 @@ Resultat<void> effacer_dossier_jeu(const std::filesystem::path& dossier);
 
 std::string message_effacement_impossible(const std::error_code& erreur);
 
+// Deletes an unfinished copy: every entry but the copy marker, then the copy
+// marker, then the folder. A deletion that stops half-way leaves a folder
+// that is still an unfinished copy, never one of "other files". No safety
+// check: the caller has classed the folder. The system's error on failure.
+std::error_code effacer_copie_en_cours(const std::filesystem::path& dossier);
+
 // Refuses while the game runs from the folder; the bytes freed on success.
 // "config.json" is left as it is.
 Resultat<std::uint64_t> desinstaller_jeu(const std::filesystem::path& dossier_jeu);

@@ -5,6 +5,7 @@
 
 #include "dossiers/contexte.h"
 #include "systeme/dossiers_connus.h"
+#include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
 
@@ -14,36 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A marker counts when it exists, is not a directory and is not a link.
-bool est_fichier(const fs::path& chemin) {
-  std::error_code ec;
-  const auto type = fs::symlink_status(chemin, ec).type();
-  return !ec && type != fs::file_type::not_found && type != fs::file_type::directory &&
-         type != fs::file_type::symlink;
-}
+// A marker counts when it is a regular file itself, not a link to one.
+bool est_fichier(const fs::path& chemin) { return est_genre(chemin, GenreEntree::Fichier, false); }
 
 }  // namespace
 
-GenreDossier classer_dossier(const fs::path& chemin_donne) {
-  // A final "/" would make the system follow a link at the end of the path.
-  std::string texte = chemin_donne.native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  const fs::path chemin(texte);
-  std::error_code ec;
-  const auto etat = fs::symlink_status(chemin, ec);
-  if (ec || etat.type() == fs::file_type::not_found) return GenreDossier::Absent;
-  if (etat.type() != fs::file_type::directory) return GenreDossier::Autre;
+GenreDossier classer_dossier(const fs::path& chemin) {
+  const auto genre = genre_entree(chemin);
+  if (!genre || *genre == GenreEntree::Absent) return GenreDossier::Absent;
+  // A link, a mounted volume or a file is never the launcher's folder.
+  if (*genre != GenreEntree::Dossier) return GenreDossier::Autre;
   // The unfinished copy first: a folder holding both markers is one.
   if (est_fichier(chemin / NOM_COPIE_EN_COURS)) return GenreDossier::CopieEnCours;
   if (est_fichier(chemin / NOM_MARQUEUR)) return GenreDossier::Marque;
-  fs::directory_iterator liste(chemin, ec);
-  if (ec) return GenreDossier::Autre;
-  return liste == fs::directory_iterator() ? GenreDossier::Vide : GenreDossier::Autre;
+  return est_dossier_vide(chemin).value_or(false) ? GenreDossier::Vide : GenreDossier::Autre;
 }
 
 Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
-  std::error_code ec;
-  if (!parent.native().starts_with('/') || !fs::is_directory(parent, ec))
+  if (!parent.native().starts_with('/') || !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
     return echec(choisir(MSG_DOSSIER_INTROUVABLE));
   if (est_fichier(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;
@@ -52,6 +41,7 @@ Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
     // The kernel names the program by its real path: compare the candidate
     // as written and through its links.
     const std::string cle_lanceur = cle_chemin(programme->parent_path());
+    std::error_code ec;
     const fs::path reel = fs::weakly_canonical(candidat, ec);
     if (cle_chemin(candidat) == cle_lanceur || (!ec && cle_chemin(reel) == cle_lanceur))
       return candidat / NOM_SOUS_DOSSIER_JEU;
@@ -64,8 +54,7 @@ bool peut_ecrire(const fs::path& chemin) {
   if (!ancetre) return false;
   const fs::path essai = *ancetre / (".lanceur-essai-" + std::to_string(id_processus()));
   if (ecrire_fichier_entier(essai, "")) return false;
-  std::error_code ec;
-  fs::remove(essai, ec);
+  (void)supprimer_entree(essai);
   return true;
 }
 

@@ -1,28 +1,21 @@
 #include "dossiers/parcours.h"
 
 #include "dossiers/contexte.h"
-#include "dossiers/nature_chemin.h"
 #include "main/services/erreurs.h"
+#include "systeme/entrees.h"
 
 namespace lanceur {
 
 namespace fs = std::filesystem;
 
 std::uint64_t taille_dossier(const fs::path& dossier) {
-  std::error_code erreur;
-  fs::directory_iterator it(dossier, erreur);
+  const auto entrees = lister_dossier(dossier);
+  if (!entrees) return 0;
   std::uint64_t somme = 0;
-  // An entry the listing can't read ends the listing here; what was counted stays.
-  for (; !erreur && it != fs::directory_iterator(); it.increment(erreur)) {
-    std::error_code erreur_entree;
-    const fs::file_type genre = it->symlink_status(erreur_entree).type();
-    if (erreur_entree || genre == fs::file_type::symlink) continue;
-    if (genre == fs::file_type::directory) {
-      somme += taille_dossier(it->path());
-    } else {
-      const std::uintmax_t taille = it->file_size(erreur_entree);
-      if (!erreur_entree) somme += taille;
-    }
+  // Links, other volumes and special files add nothing and are not entered.
+  for (const Entree& entree : *entrees) {
+    if (entree.genre == GenreEntree::Dossier) somme += taille_dossier(dossier / entree.nom);
+    if (entree.genre == GenreEntree::Fichier) somme += entree.taille;
   }
   return somme;
 }
@@ -40,26 +33,19 @@ Resultat<void> lister_fichiers(const fs::path& racine, const fs::path& dossier,
   static const fs::path cache{NOM_TELECHARGEMENT};
   static const fs::path copie_en_cours{NOM_COPIE_EN_COURS};
 
-  std::error_code erreur;
-  fs::directory_iterator it(dossier, erreur);
-  if (erreur) return echec(illisible(erreur));
-  while (it != fs::directory_iterator()) {
-    const fs::directory_entry& entree = *it;
-    const fs::path relatif = entree.path().lexically_relative(racine);
-    if (relatif != cache && relatif != copie_en_cours) {
-      std::error_code erreur_entree;
-      const fs::file_type genre = entree.symlink_status(erreur_entree).type();
-      if (erreur_entree) return echec(illisible(erreur_entree));
-      if (genre == fs::file_type::directory) {
-        if (auto sous = lister_fichiers(racine, entree.path(), liste); !sous) return sous;
-      } else if (genre != fs::file_type::symlink) {
-        // Only regular files have a length; anything else is carried as empty.
-        const std::uintmax_t taille = entree.file_size(erreur_entree);
-        liste.push_back({relatif, erreur_entree ? 0 : static_cast<std::uint64_t>(taille)});
-      }
+  const auto entrees = lister_dossier(dossier);
+  if (!entrees) return echec(illisible(entrees.error()));
+  for (const Entree& entree : *entrees) {
+    const fs::path chemin = dossier / entree.nom;
+    const fs::path relatif = chemin.lexically_relative(racine);
+    if (relatif == cache || relatif == copie_en_cours) continue;
+    // Links, other volumes and special files are left where they are: only
+    // real folders are entered and only regular files carried.
+    if (entree.genre == GenreEntree::Dossier) {
+      if (auto sous = lister_fichiers(racine, chemin, liste); !sous) return sous;
+    } else if (entree.genre == GenreEntree::Fichier) {
+      liste.push_back({relatif, entree.taille});
     }
-    it.increment(erreur);
-    if (erreur) return echec(illisible(erreur));
   }
   return {};
 }

@@ -51,7 +51,8 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
   if (dans_ou_egal(cle_jeu, cle_destination) || dans_ou_egal(reel_jeu, reel_destination))
     return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
 
-  switch (classer_dossier(*destination)) {
+  const GenreDossier genre_destination = classer_dossier(*destination);
+  switch (genre_destination) {
     case GenreDossier::Marque: return echec(choisir(MSG_JEU_DEJA_LA, texte_chemin(*destination)));
     case GenreDossier::Autre: return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
     case GenreDossier::Absent:
@@ -64,6 +65,11 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
   plan.copie = racine_volume(parent) != racine_volume(contexte.dossier_jeu);
   plan.taille = taille_dossier(contexte.dossier_jeu);
   plan.libre = espace_libre(parent);
+  // The move clears an unfinished copy before it copies: the room that copy
+  // holds is free for this move, or a copy cut short would fill the drive
+  // enough to refuse every later attempt.
+  if (plan.libre && genre_destination == GenreDossier::CopieEnCours)
+    *plan.libre += taille_dossier(*destination);
   if (plan.copie && plan.libre && *plan.libre < plan.taille + MARGE_ESPACE)
     return echec(choisir(MSG_PLACE_INSUFFISANTE, formater_taille(plan.taille + MARGE_ESPACE),
                          formater_taille(*plan.libre)));

@@ -19,6 +19,8 @@ struct PlanDeplacement {
   std::string destination;  // display text of chemin_destination
   bool copie = false;       // the parent lies on another volume than the game
   std::uint64_t taille = 0;
+  // Free room on the parent's volume, counting as free what an unfinished
+  // copy in the destination holds (the move clears it first).
   std::optional<std::uint64_t> libre;
   std::filesystem::path chemin_destination;  // never written out
 };

@@ -13,6 +13,7 @@
 #include "essai/sous_commandes.h"
 #include "installation/adresse_serveur.h"
 #include "main/services/chemin_texte.h"
+#include "main/services/message_exception.h"
 
 namespace lanceur {
 namespace {
@@ -38,12 +39,25 @@ std::filesystem::path rendre_absolu(const std::string& argument) {
   return absolu.lexically_normal();
 }
 
+// What escapes a subcommand ends the run with a sentence and exit code 1,
+// as a command of the window does, never with an abort.
+std::string texte_fin_anormale(const std::string& nom, const char* message) {
+  if (message == nullptr) return fmt::format("la sous-commande « {} » s'est arrêtée anormalement", nom);
+  return fmt::format("la sous-commande « {} » s'est arrêtée anormalement ({})", nom, message);
+}
+
 Resultat<std::string> lancer_sous_commande(const std::string& nom, const EntreeSousCommande& entree) {
   const SousCommande* rang = trouver_sous_commande(nom);
   if (rang == nullptr) return echec(std::string(USAGE_ESSAI));
   if (rang->parametre == ParametreSousCommande::requis && !entree.parametre)
     return echec(std::string(USAGE_ESSAI));
-  return rang->action(entree);
+  try {
+    return rang->action(entree);
+  } catch (const std::exception& erreur) {
+    return echec(texte_fin_anormale(nom, message_exception(erreur)));
+  } catch (...) {
+    return echec(texte_fin_anormale(nom, nullptr));
+  }
 }
 
 }  // namespace

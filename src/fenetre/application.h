@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "dossiers/contexte.h"
 #include "fenetre/etats.h"
+#include "fenetre/resolveur_chemins.h"
 
 namespace lanceur {
 
@@ -35,6 +35,10 @@ struct DemandeDossier {
   // The label of the window that owns the picker (which then stays in front
   // of it and blocks it); none, or a window that is gone: no owner.
   std::optional<std::string> proprietaire;
+  // The picker's two buttons, in the application's language ("_" marks the
+  // access key); empty: the toolkit's own, in the system's language.
+  std::string accepter;
+  std::string annuler;
 };
 
 // What a window shell implements behind the handle. Every member is callable

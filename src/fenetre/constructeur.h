@@ -4,8 +4,8 @@
 // the event loop on the same thread until the window closes or an exit
 // request arrives. The build and the loop belong to the thread that builds.
 //
-// Declared here without the toolkit; defined by the target `fenetre_gtk`,
-// which only the executable and the shell's own tests link.
+// The toolkit stays behind `Coquille`, which the shell's module implements
+// (fenetre/coquille.h loads it), so nothing here pulls the toolkit in.
 #pragma once
 
 #include <memory>
@@ -18,23 +18,41 @@
 
 namespace lanceur {
 
+// One built application, as the shell's module made it.
+class ApplicationCoquille {
+ public:
+  virtual ~ApplicationCoquille() = default;
+  virtual Application poignee() const = 0;
+  virtual int executer() = 0;
+};
+
+// The shell's whole interface, what its module's entry point returns.
+class Coquille {
+ public:
+  // The built application, or the description of what failed (no display,
+  // the page missing from the stored files, an unreadable icon...).
+  virtual Resultat<std::unique_ptr<ApplicationCoquille>> construire(
+      ConfigurationApplication configuration, EtatsPartages etats,
+      GestionnaireCommande gestionnaire) const = 0;
+
+ protected:
+  ~Coquille() = default;
+};
+
 class ApplicationConstruite {
  public:
-  class Interne;
-  explicit ApplicationConstruite(std::unique_ptr<Interne> interne);
-  ApplicationConstruite(ApplicationConstruite&&) noexcept;
-  ApplicationConstruite& operator=(ApplicationConstruite&&) noexcept;
-  ~ApplicationConstruite();
+  explicit ApplicationConstruite(std::unique_ptr<ApplicationCoquille> interne)
+      : interne_(std::move(interne)) {}
 
-  Application poignee() const;
+  Application poignee() const { return interne_->poignee(); }
   // Runs the event loop until the window has closed (0) or an exit request
   // has been handled (its code); the loop's exit code. Once it returns the
   // shell refuses every further request; commands still running on other
   // threads are left as they stand.
-  int executer();
+  int executer() { return interne_->executer(); }
 
  private:
-  std::unique_ptr<Interne> interne_;
+  std::unique_ptr<ApplicationCoquille> interne_;
 };
 
 class ConstructeurApplication {
@@ -49,9 +67,13 @@ class ConstructeurApplication {
     gestionnaire_ = std::move(gestionnaire);
     return *this;
   }
-  // The built application, or the description of what failed (no display,
-  // the page missing from the stored files, an unreadable icon...).
-  Resultat<ApplicationConstruite> construire(ConfigurationApplication configuration);
+  Resultat<ApplicationConstruite> construire(const Coquille& coquille,
+                                             ConfigurationApplication configuration) {
+    auto construite =
+        coquille.construire(std::move(configuration), std::move(etats_), std::move(gestionnaire_));
+    if (!construite) return std::unexpected(std::move(construite.error()));
+    return ApplicationConstruite(std::move(*construite));
+  }
 
  private:
   EtatsPartages etats_;

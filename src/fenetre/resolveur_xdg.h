@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dossiers/contexte.h"
+#include "fenetre/resolveur_chemins.h"
 
 namespace lanceur {
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 #include "installation/decodage_zstd.h"
 #include "installation/installation.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
+#include "systeme/flux_fichier.h"
 
 namespace lanceur {
 
@@ -23,26 +24,30 @@ std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) 
   const std::uintmax_t taille = fs::file_size(local.fichier, ec);
   if (ec || local.decalage > taille || local.longueur > taille - local.decalage) return std::nullopt;
 
-  std::ifstream fichier(local.fichier, std::ios::binary);
-  if (!fichier) return std::nullopt;
-  fichier.seekg(static_cast<std::streamoff>(local.decalage));
+  // Only a regular file is opened: a pipe put in its place can't block.
+  auto fichier = FichierLecture::ouvrir(local.fichier);
+  if (!fichier || fichier->aller_a(local.decalage)) return std::nullopt;
   std::string octets(local.longueur, '\0');
-  fichier.read(octets.data(), static_cast<std::streamsize>(octets.size()));
-  if (!fichier || static_cast<std::uint64_t>(fichier.gcount()) != local.longueur) return std::nullopt;
+  for (std::size_t lu = 0; lu < octets.size();) {
+    const auto n = fichier->lire(std::as_writable_bytes(std::span(octets)).subspan(lu));
+    if (!n || *n == 0) return std::nullopt;
+    lu += *n;
+  }
   if (calculer_empreinte(octets) != morceau.h) return std::nullopt;
   return octets;
 }
 
 std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau, bool effacer_abime) const {
   const fs::path chemin = chemin_morceau_cache(cache_, morceau);
-  const auto compresse = lire_fichier_entier(chemin);
-  if (!compresse) return std::nullopt;  // unreadable: left in place
-  auto decode = decoder_zstd(*compresse, morceau.t);
-  if (decode && calculer_empreinte(*decode) == morceau.h) return std::move(*decode);
-  if (effacer_abime) {
-    std::error_code ignore;
-    fs::remove(chemin, ignore);
+  const auto compresse = lire_fichier_entier(chemin, morceau.z);
+  if (compresse) {
+    auto decode = decoder_zstd(*compresse, morceau.t);
+    if (decode && calculer_empreinte(*decode) == morceau.h) return std::move(*decode);
+  } else if (compresse.error() != std::errc::file_too_large) {
+    return std::nullopt;  // unreadable, or not a regular file (never opened): left in place
   }
+  // Damaged, or longer than the piece's compressed size: fetched again.
+  if (effacer_abime) (void)supprimer_entree(chemin);
   return std::nullopt;
 }
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "main/services/version.h"
+
 namespace lanceur {
 namespace client_http_detail {
 namespace {
@@ -48,6 +50,8 @@ struct Canal {
   bool entete_fini = false;
   std::vector<std::pair<std::string, std::string>> entetes;
   std::string corps;
+  std::uint64_t plafond = 0;  // the most body bytes the caller accepts
+  bool trop_long = false;     // the body passed `plafond`, announced or received
 
   Canal() = default;
   Canal(const Canal&) = delete;
@@ -71,16 +75,27 @@ struct Canal {
     entete_fini = false;
     entetes.clear();
     corps.clear();
+    trop_long = false;
   }
 
+  // Returning less than was given makes libcurl end the transfer at once, so
+  // no more than `plafond` bytes are ever held.
   static std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* moi) {
-    static_cast<Canal*>(moi)->corps.append(donnees, taille * n);
-    return taille * n;
+    auto& canal = *static_cast<Canal*>(moi);
+    const std::size_t recu = taille * n;
+    if (canal.trop_long || recu > canal.plafond - canal.corps.size()) {
+      canal.trop_long = true;
+      return 0;
+    }
+    canal.corps.append(donnees, recu);
+    return recu;
   }
 
   static std::size_t recevoir_entete(char* donnees, std::size_t taille, std::size_t n, void* moi) {
     auto& canal = *static_cast<Canal*>(moi);
     const std::string_view ligne(donnees, taille * n);
+    // Trailers of a chunked body come through here too: only the head counts.
+    if (canal.entete_fini) return taille * n;
     if (ligne.starts_with("HTTP/")) {
       // A new head: an interim 1xx one is followed by the real one.
       canal.entetes.clear();
@@ -88,7 +103,16 @@ struct Canal {
     } else if (rogner(ligne).empty()) {
       long code = 0;
       curl_easy_getinfo(canal.facile, CURLINFO_RESPONSE_CODE, &code);
-      if (code >= 200) canal.entete_fini = true;
+      if (code >= 200) {
+        canal.entete_fini = true;
+        // A body announced longer than the caller accepts is refused before
+        // its first byte.
+        curl_off_t annonce = -1;
+        if (curl_easy_getinfo(canal.facile, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annonce) == CURLE_OK &&
+            annonce >= 0 && static_cast<std::uint64_t>(annonce) > canal.plafond) {
+          canal.trop_long = true;
+        }
+      }
     } else if (const auto deux_points = ligne.find(':'); deux_points != std::string_view::npos) {
       canal.entetes.emplace_back(std::string(rogner(ligne.substr(0, deux_points))),
                                  std::string(rogner(ligne.substr(deux_points + 1))));
@@ -141,7 +165,7 @@ struct Reserve {
     canal->facile = curl_easy_init();
     if (canal->multi == nullptr || canal->facile == nullptr) return nullptr;
     CURL* f = canal->facile;
-    const std::string agent(AGENT_UTILISATEUR);
+    const std::string agent = std::string(PRODUIT_AGENT) + "/" + std::string(VERSION_LANCEUR);
     bool ok = curl_easy_setopt(f, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
     ok = ok && curl_easy_setopt(f, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(delais.connexion.count())) ==
                    CURLE_OK;
@@ -189,6 +213,8 @@ ReponseHttp::~ReponseHttp() = default;
 
 std::uint16_t ReponseHttp::statut() const { return echange_->statut; }
 
+bool ReponseHttp::trop_long() const { return echange_->canal->trop_long; }
+
 std::optional<std::string> ReponseHttp::entete(std::string_view nom) const {
   for (const auto& [cle, valeur] : echange_->canal->entetes) {
     if (client_http_detail::egal_sans_casse(cle, nom)) return valeur;
@@ -202,7 +228,8 @@ Resultat<std::string> ReponseHttp::lire_corps() {
   e.corps_lu = true;
   Canal& canal = *e.canal;
   const auto limite = client_http_detail::Horloge::now() + e.reserve->delais.corps;
-  const auto issue = canal.avancer(limite, [] { return false; });
+  const auto issue =
+      canal.trop_long ? Canal::Issue::panne : canal.avancer(limite, [&] { return canal.trop_long; });
   if (issue != Canal::Issue::termine || canal.code != CURLE_OK) {
     canal.degager();
     return echec(std::string(PHRASE_CORPS));
@@ -253,7 +280,7 @@ Resultat<std::string> normaliser(std::string_view adresse) {
 
 }  // namespace
 
-Resultat<ReponseHttp> ClientHttp::envoyer(std::string_view adresse) const {
+Resultat<ReponseHttp> ClientHttp::envoyer(std::string_view adresse, std::uint64_t plafond) const {
   const auto url = normaliser(adresse);
   if (!url) return echec(url.error());
   const std::string erreur_envoi = fmt::format("{} for url ({})", PHRASE_ENVOI, *url);
@@ -264,6 +291,7 @@ Resultat<ReponseHttp> ClientHttp::envoyer(std::string_view adresse) const {
   if (!echange->canal) return echec(erreur_envoi);
   Canal& canal = *echange->canal;
   canal.preparer();
+  canal.plafond = plafond;
   if (curl_easy_setopt(canal.facile, CURLOPT_URL, url->c_str()) != CURLE_OK ||
       curl_multi_add_handle(canal.multi, canal.facile) != CURLM_OK) {
     return echec(erreur_envoi);

@@ -25,7 +25,8 @@
 
 namespace lanceur {
 
-inline constexpr std::string_view AGENT_UTILISATEUR = "lanceur-nuvolane/0.4.0";
+// The user agent is this product and `VERSION_LANCEUR`: "lanceur-nuvolane/<version>".
+inline constexpr std::string_view PRODUIT_AGENT = "lanceur-nuvolane";
 
 inline constexpr std::chrono::seconds DELAI_CONNEXION_TRANSFERT{10};
 inline constexpr std::chrono::seconds DELAI_TRANSFERT{180};
@@ -36,8 +37,6 @@ inline constexpr std::chrono::seconds DELAI_RAPIDE{10};
 // failure belongs to a request under way (see `ClientHttp::envoyer`).
 inline constexpr std::string_view PHRASE_CONSTRUCTION = "builder error";
 inline constexpr std::string_view PHRASE_ENVOI = "error sending request";
-inline constexpr std::string_view PHRASE_REDIRECTION =
-    "error following redirect";  // never: no redirect followed
 inline constexpr std::string_view PHRASE_CORPS = "error decoding response body";
 
 struct DelaisClient {
@@ -66,8 +65,12 @@ class ReponseHttp {
   // surrounding white space; none when absent.
   std::optional<std::string> entete(std::string_view nom) const;
   // The whole body, within the body limit counted from this call. Error
-  // (always `PHRASE_CORPS`): broken off, out of time, or already read.
+  // (always `PHRASE_CORPS`): broken off, out of time, already read, or longer
+  // than the request's cap (then `trop_long` holds).
   Resultat<std::string> lire_corps();
+  // The body passed the cap given to `envoyer`: its announced length did, so
+  // none of it was read, or it grew past it and the transfer was ended there.
+  bool trop_long() const;
 
  private:
   friend class ClientHttp;
@@ -81,14 +84,15 @@ class ClientHttp {
   static Resultat<ClientHttp> creer(DelaisClient delais);
 
   // Sends a GET for `adresse` (a whole address, used as given) and waits for
-  // the head. Errors:
+  // the head. At most `plafond` bytes of body are ever held: a longer body is
+  // ended as it arrives (see `ReponseHttp::trop_long`). Errors:
   // - "builder error": the address can't be parsed;
   // - "builder error for url (<normalised address>)": no host, or a scheme
   //   other than http and https;
   // - "error sending request for url (<normalised address>)": no connection,
   //   connect limit reached, TLS failure, no head within the limit, an answer
   //   that is not HTTP.
-  Resultat<ReponseHttp> envoyer(std::string_view adresse) const;
+  Resultat<ReponseHttp> envoyer(std::string_view adresse, std::uint64_t plafond) const;
 
  private:
   explicit ClientHttp(std::shared_ptr<client_http_detail::Reserve> reserve);

@@ -3,22 +3,24 @@
 #include <system_error>
 #include <vector>
 
+#include "systeme/entrees.h"
+
 namespace lanceur {
 
 namespace fs = std::filesystem;
 
 void effacer_cache(const fs::path& dossier_telechargement, LiberationDifferee& liberation) {
-  std::error_code ec;
   std::vector<fs::path> fichiers;
-  // A link in place of the folder is removed alone, never entered.
-  if (fs::symlink_status(dossier_telechargement, ec).type() == fs::file_type::directory) {
-    for (fs::directory_iterator it(dossier_telechargement, ec), fin; !ec && it != fin; it.increment(ec)) {
-      // Links and sub-folders are left to remove_all, which never follows a link.
-      if (it->symlink_status(ec).type() == fs::file_type::regular) fichiers.push_back(it->path());
-    }
+  // A link or a mounted volume in place of the folder is never entered.
+  if (est_genre(dossier_telechargement, GenreEntree::Dossier, false)) {
+    // Everything but regular files is left to supprimer_arbre, which never
+    // follows a link nor enters another volume.
+    if (auto entrees = lister_dossier(dossier_telechargement))
+      for (const Entree& entree : *entrees)
+        if (entree.genre == GenreEntree::Fichier) fichiers.push_back(dossier_telechargement / entree.nom);
   }
-  for (const fs::path& f : fichiers) liberation.supprimer(f);
-  fs::remove_all(dossier_telechargement, ec);
+  for (const fs::path& f : fichiers) (void)liberation.supprimer(f);
+  (void)supprimer_arbre(dossier_telechargement);
 }
 
 }  // namespace lanceur

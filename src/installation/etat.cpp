@@ -15,21 +15,18 @@
 #include "main/services/json.h"
 #include "main/services/somme_bornee.h"
 #include "main/services/version.h"
+#include "systeme/entrees.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
 namespace fs = std::filesystem;
 namespace {
 
-bool est_fichier(const fs::path& chemin) {
-  std::error_code ec;
-  return fs::is_regular_file(chemin, ec);
-}
+bool est_fichier(const fs::path& chemin) { return est_genre(chemin, GenreEntree::Fichier, true); }
 
 bool jeu_lance(const fs::path& dossier_jeu, bool jeu_lance_connu) {
   if (jeu_lance_connu) return true;
-  std::error_code ec;
-  return fs::is_directory(dossier_jeu, ec) && jeu_en_marche(dossier_jeu);
+  return est_un_dossier(genre_cible(dossier_jeu).value_or(GenreEntree::Absent)) && jeu_en_marche(dossier_jeu);
 }
 
 void ecrire_texte_ou_nul(std::string& sortie, const std::optional<std::string>& texte) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "dossiers/effacement.h"
 #include "dossiers/genre.h"
 #include "installation/assemblage.h"
 #include "installation/chemin_jeu.h"
@@ -18,6 +19,7 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "main/services/taille.h"
+#include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
 #include "systeme/identite.h"
@@ -51,10 +53,7 @@ class Reconstruction {
 
   ~Reconstruction() {
     if (reussie_) return;
-    for (const fs::path& t : temporaires_) {
-      std::error_code ignore;
-      fs::remove(t, ignore);
-    }
+    for (const fs::path& t : temporaires_) (void)supprimer_entree(t);
   }
 
   Resultat<void> reconstruire(const Fichier& fichier);
@@ -129,17 +128,29 @@ Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAs
   for (const FichierAssemble& a : assembles) {
     auto chemin = joindre_chemin(dossier_jeu, a.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
-    std::error_code ec;
-    const fs::file_status etat = fs::status(*chemin, ec);
-    if (fs::exists(etat)) {
+    const GenreEntree genre = genre_cible(*chemin).value_or(GenreEntree::Absent);
+    if (genre != GenreEntree::Absent) {
       // Deleted as a file: a folder in the way can't be.
-      if (fs::is_directory(etat)) return echec(message_fichier_bloque());
-      if (liberation.supprimer(*chemin)) return echec(message_fichier_bloque());
+      if (est_un_dossier(genre) || liberation.supprimer(*chemin)) return echec(message_fichier_bloque());
     }
-    fs::rename(a.temporaire, *chemin, ec);
-    if (ec) return echec(message_remplacement_impossible(ec));
+    if (const std::error_code ec = renommer(a.temporaire, *chemin))
+      return echec(message_remplacement_impossible(ec));
   }
   return {};
+}
+
+// Whether every folder from the game folder down to `chemin` is a real folder
+// of the game's volume: a file reached through a link or a mounted volume is
+// not the game's to delete.
+bool dans_le_dossier_jeu(const fs::path& dossier_jeu, const fs::path& chemin) {
+  fs::path courant = dossier_jeu;
+  const fs::path relatif = chemin.parent_path().lexically_relative(dossier_jeu);
+  for (const fs::path& composant : relatif) {
+    if (composant == ".") continue;
+    courant /= composant;
+    if (!est_genre(courant, GenreEntree::Dossier, false)) return false;
+  }
+  return true;
 }
 
 // Deletes the files of the old manifest that the new one no longer lists.
@@ -162,11 +173,12 @@ void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manife
     if (chemins.contains(f.chemin)) continue;
     const auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin || cles.contains(cle_chemin(*chemin))) continue;
-    std::error_code ec;
-    const fs::file_status propre = fs::symlink_status(*chemin, ec);
-    if (ec || !fs::exists(propre) || fs::is_directory(propre)) continue;  // folders are never deleted
+    const GenreEntree genre = genre_entree(*chemin).value_or(GenreEntree::Absent);
+    // Folders (and volumes mounted on them) are never deleted.
+    if (genre == GenreEntree::Absent || est_un_dossier(genre)) continue;
+    if (!dans_le_dossier_jeu(dossier_jeu, *chemin)) continue;
     if (const auto identite = identite_fichier(*chemin); identite && identites.contains(*identite)) continue;
-    liberation.supprimer(*chemin);
+    (void)liberation.supprimer(*chemin);
   }
 }
 
@@ -176,8 +188,8 @@ void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manife
 void rendre_executable(const fs::path& dossier, const std::string& executable) {
   const auto programme = joindre_chemin(dossier, executable);
   if (!programme) return;
+  if (!est_genre(*programme, GenreEntree::Fichier, false)) return;
   std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(*programme, ec))) return;
   fs::permissions(*programme, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                   fs::perm_options::add, ec);
 }
@@ -205,7 +217,8 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   std::error_code ec;
 
   // Checks.
-  if (fs::is_directory(dossier, ec) && jeu_en_marche(dossier)) return echec(choisir(MSG_FERMER_LE_JEU));
+  if (est_un_dossier(genre_cible(dossier).value_or(GenreEntree::Absent)) && jeu_en_marche(dossier))
+    return echec(choisir(MSG_FERMER_LE_JEU));
   if (dossier_etranger()) return echec(choisir(MSG_DOSSIER_DEJA_OCCUPE, texte_chemin(dossier)));
   auto client = creer_client_transfert();
   if (!client) return echec(std::move(client.error()));
@@ -228,12 +241,12 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   // Preparing the folder.
   if (dossier_etranger()) return echec(choisir(MSG_DOSSIER_DEJA_OCCUPE, texte_chemin(dossier)));
   if (classer_dossier(dossier) == GenreDossier::CopieEnCours) {
-    fs::remove_all(dossier, ec);
-    if (ec) return echec(choisir(MSG_ANCIENNE_COPIE_INSTALLATION, decrire_erreur_fichier(ec)));
+    if (const std::error_code e = effacer_copie_en_cours(dossier))
+      return echec(choisir(MSG_ANCIENNE_COPIE_INSTALLATION, decrire_erreur_fichier(e)));
   }
   fs::create_directories(dossier, ec);
   if (ec) return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(ec)));
-  if (!fs::is_regular_file(contexte.marqueur, ec)) {
+  if (!est_genre(contexte.marqueur, GenreEntree::Fichier, true)) {
     if (const std::error_code e = ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR))
       return echec(choisir(MSG_ECRITURE_DOSSIER_JEU, decrire_erreur_fichier(e)));
   }
@@ -269,8 +282,8 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
     const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
     if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
       return echec(message_erreur_io(e));
-    fs::rename(copie_nouvelle, contexte.manifeste_local, ec);
-    if (ec) return echec(message_erreur_io(ec));
+    if (const std::error_code e = renommer(copie_nouvelle, contexte.manifeste_local))
+      return echec(message_erreur_io(e));
     effacer_cache(contexte.dossier_telechargement, liberation);
   }
   signaler_progression(suivi, "fini", total, total, true);

@@ -45,7 +45,10 @@ std::optional<Manifeste> manifeste_depuis_json(std::string_view texte) {
 }
 
 std::optional<Manifeste> lire_manifeste_local(const std::filesystem::path& chemin) {
-  const auto texte = lire_fichier_entier(chemin);
+  // Far above the copy of a manifest of 100,000 files with their pieces; a
+  // longer file is not one the launcher wrote.
+  constexpr std::uint64_t TAILLE_MAX_COPIE = 1ULL << 30;
+  const auto texte = lire_fichier_entier(chemin, TAILLE_MAX_COPIE);
   if (!texte) return std::nullopt;
   return manifeste_depuis_json(*texte);
 }

@@ -9,14 +9,15 @@
 #include "main/services/empreinte.h"
 #include "main/services/en_parallele.h"
 #include "main/services/somme_bornee.h"
+#include "systeme/entrees.h"
 
 namespace lanceur {
 
 namespace fs = std::filesystem;
 
 bool fichier_present(const fs::path& chemin, std::uint64_t taille) {
+  if (!est_genre(chemin, GenreEntree::Fichier, true)) return false;
   std::error_code erreur;
-  if (!fs::is_regular_file(chemin, erreur)) return false;
   const std::uintmax_t reelle = fs::file_size(chemin, erreur);
   return !erreur && reelle == taille;
 }
@@ -102,8 +103,7 @@ std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a
     for (const Morceau& m : f.morceaux) {
       if (index.contains(m.h)) continue;
       if (!vus.insert(m.h).second) continue;
-      std::error_code erreur;
-      if (fs::exists(dossier_telechargement / (m.h + ".zst"), erreur)) continue;
+      if (existe(dossier_telechargement / (m.h + ".zst"))) continue;
       a_telecharger.push_back(m);
     }
   }

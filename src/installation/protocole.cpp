@@ -84,8 +84,9 @@ bool nom_manifeste_refuse(std::string_view nom) {
 
 std::string texte_statut(std::uint16_t statut) { return fmt::format("{} {}", statut, phrase_statut(statut)); }
 
-Resultat<std::string> recevoir_corps(const ClientHttp& client, std::string_view adresse) {
-  auto reponse = client.envoyer(adresse);
+Resultat<std::string> recevoir_corps(const ClientHttp& client, std::string_view adresse,
+                                     std::uint64_t plafond) {
+  auto reponse = client.envoyer(adresse, plafond);
   if (!reponse) return echec(choisir(MSG_SERVEUR_MUET, reponse.error()));
   if (!statut_reussi(reponse->statut()))
     return echec(choisir(MSG_SERVEUR_REPOND, texte_statut(reponse->statut())));
@@ -95,7 +96,7 @@ Resultat<std::string> recevoir_corps(const ClientHttp& client, std::string_view 
 }
 
 Resultat<VersionServeur> lire_version_serveur(const ClientHttp& client, std::string_view adresse) {
-  return lire_enregistrement_serveur(client, adresse, description_version_serveur());
+  return lire_enregistrement_serveur(client, adresse, description_version_serveur(), PLAFOND_VERSION_SERVEUR);
 }
 
 Resultat<Manifeste> lire_manifeste_serveur(const ClientHttp& client) {
@@ -103,7 +104,7 @@ Resultat<Manifeste> lire_manifeste_serveur(const ClientHttp& client) {
   if (!version) return echec(version.error());
   if (nom_manifeste_refuse(version->manifeste)) return echec(choisir(MSG_ADRESSE_MANIFESTE_REFUSEE));
   auto manifeste = lire_enregistrement_serveur(client, ADRESSE_SERVEUR.lire() + version->manifeste,
-                                               description_manifeste());
+                                               description_manifeste(), PLAFOND_MANIFESTE);
   if (!manifeste) return echec(manifeste.error());
   for (const Fichier& fichier : manifeste->fichiers) {
     for (const Morceau& morceau : fichier.morceaux) {

@@ -9,7 +9,9 @@
 #include "installation/protocole.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "main/services/message_exception.h"
 #include "systeme/dossiers_connus.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -54,7 +56,8 @@ void travailler(PartageTelechargement& partage) {
     }
   } catch (const std::exception& e) {
     // Memory exhausted, most likely: the phase fails instead of the process.
-    noter_erreur(partage, choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, e.what()));
+    const char* message = message_exception(e);
+    noter_erreur(partage, choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, message != nullptr ? message : "?"));
   }
 }
 
@@ -85,15 +88,15 @@ Resultat<std::string> decoder_morceau(std::string_view compresse, const Morceau&
 Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morceau,
                                    const fs::path& dossier_telechargement, const Attente& attente) {
   const fs::path final = chemin_morceau_cache(dossier_telechargement, morceau);
-  std::error_code ec;
-  if (fs::exists(final, ec)) return {};
+  if (existe(final)) return {};
 
   const std::string adresse =
       ADRESSE_SERVEUR.lire() + "morceaux/" + morceau.h.substr(0, 2) + "/" + morceau.h + ".zst";
   std::string derniere_erreur;
   for (int essai = 0; essai < ESSAIS_MORCEAU; ++essai) {
     if (essai > 0) attente(std::chrono::seconds(2 * essai));
-    auto reponse = client.envoyer(adresse);
+    // A body longer than its published compressed size is a damaged piece.
+    auto reponse = client.envoyer(adresse, morceau.z);
     if (!reponse) {
       derniere_erreur = reponse.error();
       continue;
@@ -104,7 +107,7 @@ Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morc
     }
     auto corps = reponse->lire_corps();
     if (!corps) {
-      derniere_erreur = corps.error();
+      derniere_erreur = reponse->trop_long() ? choisir(MSG_MORCEAU_ABIME) : corps.error();
       continue;
     }
     if (auto decode = decoder_morceau(*corps, morceau); !decode) {
@@ -114,8 +117,7 @@ Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morc
     const fs::path partiel = dossier_telechargement / fmt::format("{}.part{}", morceau.h, id_processus());
     if (const std::error_code e = ecrire_fichier_entier(partiel, *corps))
       return echec(message_ecriture_impossible(e));
-    fs::rename(partiel, final, ec);
-    if (ec) return echec(message_ecriture_impossible(ec));
+    if (const std::error_code e = renommer(partiel, final)) return echec(message_ecriture_impossible(e));
     return {};
   }
   return echec(choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, derniere_erreur));

@@ -10,6 +10,7 @@
 #include "installation/lecture_manifeste.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "systeme/entrees.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -29,8 +30,7 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
   const std::filesystem::path systeme = dossier_systeme();
   bool manquante = false;
   for (const std::string_view nom : BIBLIOTHEQUES_RUNTIME) {
-    std::error_code erreur;
-    if (!std::filesystem::exists(systeme / nom, erreur)) {
+    if (!existe(systeme / nom)) {
       manquante = true;
       break;
     }
@@ -38,14 +38,13 @@ void installer_bibliotheques_runtime(const std::filesystem::path& dossier_jeu) {
   if (!manquante) return;
 
   const std::filesystem::path installeur = installeur_runtime(dossier_jeu);
-  std::error_code erreur;
-  if (!std::filesystem::is_regular_file(installeur, erreur)) return;
+  if (!est_genre(installeur, GenreEntree::Fichier, true)) return;
   auto processus = Processus::demarrer(installeur, {"/install", "/quiet", "/norestart"});
   if (processus) processus->attendre();
 }
 
 Resultat<void> lancer_jeu(Hote& application) {
-  const auto contexte = charger_contexte_application(application.resolveur());
+  const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
   const auto manifeste = lire_manifeste_local(contexte->manifeste_local);
   if (!manifeste) return echec(choisir(MSG_JEU_NON_INSTALLE));

@@ -10,7 +10,7 @@
 namespace lanceur {
 
 Resultat<void> ouvrir_dossier(Hote& application) {
-  const auto contexte = charger_contexte_application(application.resolveur());
+  const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
   const auto dossier = ancetre_existant(contexte->dossier_jeu);
   if (!dossier) return echec(choisir(MSG_DISQUE_JEU_INTROUVABLE));

@@ -7,7 +7,7 @@
 namespace lanceur {
 
 Resultat<std::optional<std::string>> choisir_dossier(Hote& application, const std::string& titre) {
-  const auto contexte = charger_contexte_application(application.resolveur());
+  const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
   DemandeChoixDossier demande;
   demande.titre = titre;

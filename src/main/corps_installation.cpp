@@ -9,7 +9,7 @@ namespace lanceur {
 
 Resultat<std::string> corps_installer(Hote& application, bool reparer) {
   if (verifier_jeu_lance(application)) return echec(choisir(MSG_FERMER_LE_JEU));
-  const auto contexte = charger_contexte_application(application.resolveur());
+  const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
   SuiviProgression suivi(emettre_progression(application));
   return installer_jeu(*contexte, suivi, reparer);

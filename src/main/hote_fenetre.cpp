@@ -2,6 +2,7 @@
 
 #include "main/invocation.h"
 #include "main/repartiteur.h"
+#include "main/services/langue.h"
 
 namespace lanceur {
 namespace {
@@ -43,6 +44,9 @@ std::optional<std::filesystem::path> HoteFenetre::choisir_dossier(const DemandeC
   DemandeDossier dialogue;
   dialogue.titre = demande.titre;
   dialogue.depart = demande.depart;
+  // The page's language, not the system's, on the picker's buttons too.
+  dialogue.accepter = choisir(Paire{"_Choose", "_Choisir"});
+  dialogue.annuler = choisir(Paire{"_Cancel", "_Annuler"});
   const auto* proprietaire = dynamic_cast<const FenetreAdaptee*>(demande.proprietaire.get());
   if (proprietaire != nullptr) dialogue.proprietaire = proprietaire->label();
   return application_.choisir_dossier_bloquant(std::move(dialogue));

@@ -20,7 +20,9 @@ class HoteFenetre final : public Hote {
 
   std::atomic<bool>& en_cours() override { return application_.etat<EnCours>().drapeau; }
   JeuLance& jeu_lance() override { return application_.etat<JeuLance>(); }
-  const ResolveurChemins& resolveur() const override { return application_.chemins(); }
+  Resultat<std::filesystem::path> dossier_donnees_application() const override {
+    return application_.chemins().dossier_donnees_application();
+  }
   bool emettre(std::string_view evenement, const std::string& charge) override;
   std::shared_ptr<FenetreHote> fenetre(std::string_view etiquette) override;
   std::optional<std::filesystem::path> choisir_dossier(const DemandeChoixDossier& demande) override;

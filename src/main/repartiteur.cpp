@@ -16,6 +16,7 @@
 #include "main/choix_dossier.h"
 #include "main/corps.h"
 #include "main/services/json.h"
+#include "main/services/message_exception.h"
 #include "main/travailleurs.h"
 #include "mise_a_jour/remise.h"
 #include "mise_a_jour/version_lanceur.h"
@@ -141,7 +142,7 @@ Resultat<std::string> proteger(std::string_view nom, Travail& travail, const Poi
   try {
     return travail(hote);
   } catch (const std::exception& erreur) {
-    return echec(texte_fin_anormale(nom, erreur.what()));
+    return echec(texte_fin_anormale(nom, message_exception(erreur)));
   } catch (...) {
     return echec(texte_fin_anormale(nom, nullptr));
   }
@@ -151,7 +152,7 @@ Resultat<Travail> preparer_protege(const Commande& commande, std::string_view ar
   try {
     return commande.preparer(arguments);
   } catch (const std::exception& erreur) {
-    return echec(texte_fin_anormale(commande.nom, erreur.what()));
+    return echec(texte_fin_anormale(commande.nom, message_exception(erreur)));
   } catch (...) {
     return echec(texte_fin_anormale(commande.nom, nullptr));
   }

@@ -8,7 +8,7 @@ namespace lanceur {
 std::optional<MiseAJourLanceur> chercher_mise_a_jour_lanceur(std::string_view actuelle) {
   const auto client = creer_client_rapide();
   if (!client) return std::nullopt;
-  auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/version.json");
+  auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/version.json", PLAFOND_VERSION_LANCEUR);
   if (!reponse || !statut_reussi(reponse->statut())) return std::nullopt;
   const auto corps = reponse->lire_corps();
   if (!corps) return std::nullopt;

@@ -12,6 +12,7 @@
 #include "mise_a_jour/telechargement_lanceur.h"
 #include "mise_a_jour/version_lanceur.h"
 #include "systeme/dossiers_connus.h"
+#include "systeme/entrees.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -29,13 +30,13 @@ Resultat<void> installer_mise_a_jour_lanceur(Poignee hote) {
   if (!dossier) return echec(choisir(MSG_DOSSIER_TEMPORAIRE, dossier.error()));
 
   // A leftover that can't be removed does not stop the update.
-  std::error_code ignoree;
-  std::filesystem::remove_all(*dossier, ignoree);
+  (void)supprimer_arbre(*dossier);
 
   const auto installeur = telecharger_lanceur(*maj, *dossier);
   if (!installeur) return echec(installeur.error());
   // Saved files carry no execute permission here, unlike on Windows, where
   // any program file starts; without it the start fails and says why.
+  std::error_code ignoree;
   std::filesystem::permissions(*installeur, std::filesystem::perms::owner_exec,
                                std::filesystem::perm_options::add, ignoree);
   const std::vector<std::string> arguments(ARGUMENTS_INSTALLEUR_LANCEUR.begin(),

@@ -5,6 +5,7 @@
 #include "installation/protocole.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -23,11 +24,13 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   fs::create_directories(dossier, erreur);
   if (erreur) return echec(choisir(MSG_DOSSIER_TEMPORAIRE, texte_erreur(erreur)));
 
-  auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/" + maj.fichier);
+  // Not a byte more than the announced size is ever held.
+  auto reponse = client->envoyer(ADRESSE_SERVEUR.lire() + "lanceur/" + maj.fichier, maj.taille);
   if (!reponse) return echec(choisir(MSG_SERVEUR_MUET, reponse.error()));
   if (!statut_reussi(reponse->statut()))
     return echec(choisir(MSG_SERVEUR_REPOND, texte_statut(reponse->statut())));
   const auto corps = reponse->lire_corps();
+  if (!corps && reponse->trop_long()) return echec(choisir(MSG_MAUVAISE_TAILLE));
   if (!corps) return echec(choisir(MSG_TELECHARGEMENT_INTERROMPU, corps.error()));
 
   if (corps->size() != maj.taille) return echec(choisir(MSG_MAUVAISE_TAILLE));
@@ -37,12 +40,11 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   const fs::path partiel = dossier / (maj.fichier + ".part");
   if (const auto e = ecrire_fichier_entier(partiel, *corps))
     return echec(message_ecriture_impossible_brut(e));
-  fs::rename(partiel, final, erreur);
-  if (erreur) return echec(message_ecriture_impossible_brut(erreur));
+  if (const auto e = renommer(partiel, final)) return echec(message_ecriture_impossible_brut(e));
 
   const auto relu = calculer_empreinte_fichier(final, [](std::uint64_t) {});
   if (!relu || *relu != maj.sha256) {
-    fs::remove(final, erreur);
+    (void)supprimer_entree(final);
     return echec(choisir(MSG_FICHIER_ENREGISTRE_ABIME));
   }
   return final;

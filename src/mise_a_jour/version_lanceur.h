@@ -15,6 +15,8 @@ namespace lanceur {
 
 inline constexpr std::size_t LONGUEUR_MAX_FICHIER_LANCEUR = 100;
 inline constexpr std::uint64_t TAILLE_MAX_LANCEUR = 500'000'000;
+// The published record is four short fields; a longer body is unreadable.
+inline constexpr std::uint64_t PLAFOND_VERSION_LANCEUR = 1 << 20;
 
 // "lanceur/version.json" as published.
 struct VersionLanceur {

@@ -23,6 +23,8 @@ struct EtatServeur {
 
 inline constexpr std::int64_t ECART_EN_LIGNE_MIN = -299;
 inline constexpr std::int64_t ECART_EN_LIGNE_MAX = 29;
+// The status is a handful of members; a longer body reads as offline.
+inline constexpr std::uint64_t PLAFOND_ETAT_SERVEUR = 1 << 20;
 
 // Fetches "serveur.json" with the quick client.
 EtatServeur lire_etat_serveur();

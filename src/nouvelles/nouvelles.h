@@ -3,6 +3,7 @@
 // byte order of their names.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "main/services/resultat.h"
 
 namespace lanceur {
+
+// News are a short list of texts for the page; a longer body is unreadable.
+inline constexpr std::uint64_t PLAFOND_NOUVELLES = 16 << 20;
 
 // The compact JSON text of the news value, or the server message pair that
 // names the failure.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <span>
@@ -13,6 +14,10 @@ namespace lanceur {
 
 class FichierLecture {
  public:
+  // A regular file, links followed. Anything else is never opened, so a
+  // named pipe can't block nor a device act: a folder gives an error equal
+  // to std::errc::is_a_directory, any other kind one equal to
+  // std::errc::invalid_argument.
   static std::expected<FichierLecture, std::error_code> ouvrir(const std::filesystem::path& chemin);
 
   FichierLecture(FichierLecture&& autre) noexcept;
@@ -21,6 +26,8 @@ class FichierLecture {
 
   // Up to tampon.size() bytes; 0 at the end of the file.
   std::expected<std::size_t, std::error_code> lire(std::span<std::byte> tampon);
+  // The next read starts `decalage` bytes from the start of the file.
+  std::error_code aller_a(std::uint64_t decalage);
 
  private:
   explicit FichierLecture(int descripteur) : descripteur_(descripteur) {}

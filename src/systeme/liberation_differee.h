@@ -22,29 +22,39 @@ namespace lanceur {
 
 inline constexpr int FILS_LIBERATION = 16;
 
+namespace posix {
+class AccesLiberation;
+}
+
 class LiberationDifferee {
  public:
-  explicit LiberationDifferee(int fils = FILS_LIBERATION);
+  // The threads start with the first file to give back.
+  explicit LiberationDifferee(int fils = FILS_LIBERATION) : fils_voulus_(fils) {}
   // Waits until every deleted file's space is given back.
   ~LiberationDifferee();
   LiberationDifferee(const LiberationDifferee&) = delete;
   LiberationDifferee& operator=(const LiberationDifferee&) = delete;
 
-  // Deletes the entry at `chemin` as a file: a file, a special file or a
-  // link (the link itself), never a folder. The error is the system's own,
-  // as an immediate deletion would give it; nothing at the path is that
-  // error too.
+  // Deletes the entry at `chemin` as supprimer_entree does a file, a special
+  // file or a link (the link itself), never a folder: the name is gone on
+  // return, the error is the system's own, and nothing at the path is
+  // success.
   std::error_code supprimer(const std::filesystem::path& chemin);
 
  private:
+  friend class posix::AccesLiberation;  // the backend's own tree deletion
+
+  // Takes over a handle that keeps a deleted file's blocks.
   void garder(int poignee);
   void fermer_en_boucle();
 
+  int fils_voulus_;
   std::mutex verrou_;
   std::condition_variable pour_fils_;
   std::condition_variable pour_appelant_;
   std::deque<int> poignees_;
   bool arret_ = false;
+  bool demarre_ = false;
   std::vector<std::jthread> fils_;  // none when they can't start: handles then close at once
 };
 

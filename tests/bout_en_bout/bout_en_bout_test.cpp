@@ -213,7 +213,7 @@ TEST_F(BoutEnBout, InstallFromTheWindowWithARealClickThenTheChosenLanguageSurviv
   OptionsServeur options;
   options.port = PORT_DEMO;
   auto serveur = ServeurJeuTest::demarrer(arbre, options);
-  ASSERT_TRUE(serveur) << "the demonstration port " << PORT_DEMO << " can't be used: " << serveur.error();
+  ASSERT_TRUE(serveur) << "the end-to-end test's port " << PORT_DEMO << " can't be used: " << serveur.error();
   // Pieces trickle, so the download lasts long enough to be seen.
   Panne filet;
   filet.filet = 32 * 1024;

@@ -196,17 +196,8 @@ TEST(EnregistrerReglage, RenommageImpossibleLaisseLeNouveau) {
   EXPECT_FALSE(fs::exists(donnees / "config.json.nouveau"));
 }
 
-class Resolveur : public ResolveurChemins {
- public:
-  explicit Resolveur(Resultat<fs::path> r) : r_(std::move(r)) {}
-  Resultat<fs::path> dossier_donnees_application() const override { return r_; }
-
- private:
-  Resultat<fs::path> r_;
-};
-
 TEST(ChargerContexteApplication, ErreurDuResolveur) {
-  const Resolveur en_panne(echec("HOME is not set"));
+  const Resultat<fs::path> en_panne = echec("HOME is not set");
   EXPECT_EQ(charger_contexte_application(en_panne), echec("folder not found: HOME is not set"));
   Langue langue(false);
   EXPECT_EQ(charger_contexte_application(en_panne), echec("dossier introuvable : HOME is not set"));
@@ -214,7 +205,7 @@ TEST(ChargerContexteApplication, ErreurDuResolveur) {
 
 TEST(ChargerContexteApplication, DossierDuResolveur) {
   test::DossierTemporaire donnees;
-  const auto c = charger_contexte_application(Resolveur(donnees.chemin()));
+  const auto c = charger_contexte_application(donnees.chemin());
   ASSERT_TRUE(c.has_value());
   EXPECT_EQ(c->donnees, donnees.chemin());
   EXPECT_EQ(c->dossier_jeu, donnees / "jeu");

@@ -8,6 +8,7 @@
 
 #include "dossiers/jeu_de_test.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
 
 namespace lanceur {
 
@@ -118,8 +119,8 @@ TEST(DeplacerJeu, RenommageRefuseParLeSystemeVersLaCopie) {
   Deplacement d;
   fs::create_directories(d.racine / "source-montage");
   fs::create_directories(d.racine / "Monte");
-  test::MontageLie montage(d.racine / "source-montage", d.racine / "Monte");
-  if (!montage.actif()) GTEST_SKIP() << "no bind mount here: can't make a rename fail across mount points";
+  const auto montage = test::MontageLie::creer(d.racine, d.racine / "source-montage", d.racine / "Monte");
+  if (!montage) GTEST_SKIP() << montage.error() << ": can't make a rename fail across mount points";
   const auto attendu = d.attendu_apres_copie();
 
   const auto reponse = d.deplacer(d.racine / "Monte");

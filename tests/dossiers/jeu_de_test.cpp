@@ -78,14 +78,6 @@ SecondVolume::~SecondVolume() {
   }
 }
 
-MontageLie::MontageLie(const fs::path& source, const fs::path& cible) : cible_(cible) {
-  actif_ = commande("mount --bind " + entre_apostrophes(source) + " " + entre_apostrophes(cible));
-}
-
-MontageLie::~MontageLie() {
-  if (actif_) commande("umount " + entre_apostrophes(cible_));
-}
-
 Immuable::Immuable(const fs::path& chemin) : chemin_(chemin) {
   if (commande("chattr +i " + entre_apostrophes(chemin))) {
     actif_ = true;
@@ -119,12 +111,17 @@ void Immuable::lever() {
 
 ProgrammeDansDossier::ProgrammeDansDossier(const fs::path& dossier) {
   const fs::path programme = dossier / "Bin" / "cloudmere-test";
-  const fs::path fichier_pid = dossier.parent_path() / ("pid-" + dossier.filename().string());
+  fs::path fichier_pid = dossier.parent_path() / "pid-";
+  fichier_pid += dossier.filename();
   fs::create_directories(programme.parent_path());
   fs::copy_file("/bin/sleep", programme, fs::copy_options::overwrite_existing);
-  if (!commande("(" + entre_apostrophes(programme) + " 60 </dev/null >/dev/null 2>&1 & echo $! > " +
-                entre_apostrophes(fichier_pid) + ")"))
-    return;
+  // A subshell, so that the sleeping copy outlives the shell that reports its pid.
+  std::string lancement = "(";
+  lancement += entre_apostrophes(programme);
+  lancement += " 60 </dev/null >/dev/null 2>&1 & echo $! > ";
+  lancement += entre_apostrophes(fichier_pid);
+  lancement += ")";
+  if (!commande(lancement)) return;
   pid_ = lire_fichier(fichier_pid);
   while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == ' ')) pid_.pop_back();
   std::error_code erreur;

@@ -43,21 +43,6 @@ class SecondVolume {
   bool monte_ = false;
 };
 
-// A bind mount of `source` on `cible` (same file system, another mount
-// point: a rename across it fails with EXDEV). Unmounted when the object goes.
-class MontageLie {
- public:
-  MontageLie(const std::filesystem::path& source, const std::filesystem::path& cible);
-  ~MontageLie();
-  MontageLie(const MontageLie&) = delete;
-  MontageLie& operator=(const MontageLie&) = delete;
-  bool actif() const { return actif_; }
-
- private:
-  std::filesystem::path cible_;
-  bool actif_ = false;
-};
-
 // Makes `chemin` impossible to delete or rename, and a folder impossible to
 // add files to: chattr +i where the file system allows it (it binds root
 // too), else, for a user other than root, the write permission taken from the

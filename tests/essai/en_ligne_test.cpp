@@ -2,10 +2,12 @@
 // against the test game server on loopback.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 #include "essai/essai_commun.h"
 #include "main/services/empreinte.h"
+#include "main/services/version.h"
 #include "publication/fichiers_serveur.h"
 #include "serveur/serveur_jeu_test.h"
 #include "support/dossier_temporaire.h"
@@ -52,7 +54,7 @@ TEST_F(EssaiEnLigne, ServeurHorsLigneOuEnLigne) {
 
 TEST_F(EssaiEnLigne, VerificationEtTelechargementDuLanceur) {
   auto r = test::essai({donnees.chemin().string(), "lanceur"}, options);
-  EXPECT_EQ(resultat(r), "OK pas de mise à jour (lanceur 0.4.0)");
+  EXPECT_EQ(resultat(r), "OK pas de mise à jour (lanceur " + std::string(VERSION_LANCEUR) + ")");
   r = test::essai({donnees.chemin().string(), "lanceur-telecharger", (donnees / "maj").string()}, options);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.sortie.back(), "ERREUR pas de mise à jour à télécharger");
@@ -77,6 +79,27 @@ TEST_F(EssaiEnLigne, VerificationEtTelechargementDuLanceur) {
   r = test::essai({donnees.chemin().string(), "lanceur-telecharger"}, options);
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.sortie.back(), "ERREUR " + std::string(test::USAGE));
+}
+
+// The test command line never maps the window toolkit, nor the shell's
+// module: the mappings are read while `etat` waits for the server.
+TEST_F(EssaiEnLigne, LaLigneDeCommandeNeChargePasLaFenetre) {
+  Panne lente;
+  lente.delai_entete = std::chrono::seconds(30);
+  serveur->regler_panne("version.json", lente);
+  test::ProcessusTest essai(test::PROGRAMME_LANCEUR, {"--essai", donnees.chemin().string(), "etat"}, options);
+  ASSERT_TRUE(serveur->attendre_requetes("version.json", 1, std::chrono::seconds(20)));
+  std::ifstream projections("/proc/" + std::to_string(essai.pid()) + "/maps");
+  ASSERT_TRUE(projections.is_open());
+  int lignes = 0;
+  for (std::string ligne; std::getline(projections, ligne); ++lignes) {
+    for (const char* interdit : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "lanceur-fenetre"})
+      EXPECT_EQ(ligne.find(interdit), std::string::npos) << ligne;
+  }
+  EXPECT_GT(lignes, 0);
+  serveur->arreter();  // ends the wait: the server is gone
+  const auto fin = essai.attendre(std::chrono::seconds(30));
+  EXPECT_EQ(fin.code, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "essai/jeu_essai.h"
+#include "main/services/version.h"
 
 namespace lanceur {
 namespace {
@@ -16,72 +17,7 @@ using namespace std::chrono_literals;
 using Lignes = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-std::string progression(std::string_view etape, std::uint64_t fait, std::uint64_t total) {
-  return fmt::format("PROGRESSION {} {} / {}", etape, fait, total);
-}
-
 const std::regex OK_VERSION_1{R"(OK 1\.0 \(\d+\.\d s\))"};
-
-// The lines of an install: the forced reports exactly, any unforced
-// "telechargement" and "assemblage" reports in their place with growing
-// counts, then "OK <version> (<seconds> s)".
-::testing::AssertionResult suite_installation(const Lignes& lignes, const std::string& serveur, bool reparer,
-                                              std::uint64_t z, std::uint64_t t) {
-  std::size_t i = 0;
-  auto attendre = [&](const std::string& ligne) {
-    if (i < lignes.size() && lignes[i] == ligne) {
-      ++i;
-      return true;
-    }
-    return false;
-  };
-  auto echec = [&](std::string_view quoi) {
-    auto e = ::testing::AssertionFailure() << "expected " << quoi << " at line " << i << "; got:\n";
-    for (const auto& l : lignes) e << "  " << l << "\n";
-    return e;
-  };
-  // Unforced reports of one stage: counts that never go back and stay within
-  // the total.
-  auto serie = [&](std::string_view etape, std::uint64_t total) {
-    const std::regex forme("PROGRESSION " + std::string(etape) + R"( (\d+) / (\d+))");
-    std::uint64_t avant = 0;
-    std::smatch m;
-    while (i < lignes.size() && std::regex_match(lignes[i], m, forme)) {
-      const std::uint64_t fait = std::stoull(m[1]);
-      if (std::stoull(m[2]) != total || fait < avant || fait > total) return false;
-      avant = fait;
-      ++i;
-    }
-    return true;
-  };
-  if (!attendre("SERVEUR " + serveur)) return echec("SERVEUR");
-  if (!attendre(progression("preparation", 0, 0))) return echec("preparation");
-  if (reparer && !attendre(progression("verification", 0, 0))) return echec("verification");
-  if (!attendre(progression("telechargement", 0, z))) return echec("telechargement start");
-  // The end report may follow an unforced one with the same count.
-  if (!serie("telechargement", z) || lignes[i - 1] != progression("telechargement", z, z))
-    return echec("telechargement reports ending with the forced one");
-  if (!serie("assemblage", t)) return echec("assemblage reports");
-  if (!attendre(progression("finition", t, t))) return echec("finition");
-  if (!attendre(progression("fini", t, t))) return echec("fini");
-  if (i + 1 != lignes.size() || !std::regex_match(lignes[i], OK_VERSION_1))
-    return echec("OK 1.0 and the end");
-  return ::testing::AssertionSuccess();
-}
-
-// The JSON text of an "OK <json> (<seconds> s)" last line.
-std::string resultat_json(const ResultatProcessus& r) {
-  if (r.sortie.empty()) return "";
-  static const std::regex forme(R"(OK (\{.*\}) \(\d+\.\d s\))");
-  std::smatch m;
-  if (!std::regex_match(r.sortie.back(), m, forme)) return "not an OK line: " + r.sortie.back();
-  return m[1];
-}
-
-// Free space varies from run to run: its value is replaced by "L".
-std::string sans_libre(const std::string& json) {
-  return std::regex_replace(json, std::regex(R"("libre":(null|\d+))"), R"("libre":L)");
-}
 
 std::uint64_t taille_sur_disque(const fs::path& dossier) {
   std::uint64_t total = 0;
@@ -142,8 +78,8 @@ TEST(EssaiInstallation, StateBeforeAndAfterInstallWithTheServerUpAndStopped) {
             fmt::format(R"({{"installe":false,"marque":false,"version_locale":null,"version_serveur":"1.0",)"
                         R"("a_telecharger":{},"taille_jeu":{},"besoin":{},"libre":L,"taille_installee":0,)"
                         R"("hors_ligne":false,"dossier":"{}","dossier_defaut":true,"jeu_lance":false,)"
-                        R"("lanceur":"0.4.0"}})",
-                        z, t, z + t + 100'000'000, dossier));
+                        R"("lanceur":"{}"}})",
+                        z, t, z + t + 100'000'000, dossier, VERSION_LANCEUR));
   EXPECT_FALSE(fs::exists(jeu.dossier_jeu())) << "the state query writes nothing";
 
   ASSERT_EQ(jeu.lancer({"installer"}).code, 0);
@@ -152,8 +88,8 @@ TEST(EssaiInstallation, StateBeforeAndAfterInstallWithTheServerUpAndStopped) {
     return fmt::format(R"({{"installe":true,"marque":true,"version_locale":"1.0","version_serveur":{},)"
                        R"("a_telecharger":0,"taille_jeu":{},"besoin":0,"libre":L,"taille_installee":{},)"
                        R"("hors_ligne":{},"dossier":"{}","dossier_defaut":true,"jeu_lance":false,)"
-                       R"("lanceur":"0.4.0"}})",
-                       version_serveur, taille_jeu, sur_disque, hors_ligne, dossier);
+                       R"("lanceur":"{}"}})",
+                       version_serveur, taille_jeu, sur_disque, hors_ligne, dossier, VERSION_LANCEUR);
   };
   const ResultatProcessus apres = jeu.lancer({"etat"});
   EXPECT_EQ(apres.code, 0);
@@ -198,8 +134,8 @@ TEST(EssaiInstallation, StateOfAnEmptyFolderWithTheServerStopped) {
             fmt::format(R"({{"installe":false,"marque":false,"version_locale":null,"version_serveur":null,)"
                         R"("a_telecharger":0,"taille_jeu":0,"besoin":0,"libre":L,"taille_installee":0,)"
                         R"("hors_ligne":true,"dossier":"{}","dossier_defaut":true,"jeu_lance":false,)"
-                        R"("lanceur":"0.4.0"}})",
-                        jeu.dossier_jeu().string()));
+                        R"("lanceur":"{}"}})",
+                        jeu.dossier_jeu().string(), VERSION_LANCEUR));
 }
 
 TEST(EssaiInstallation, AnInstallFailsCleanlyWithTheServerStopped) {

@@ -2,9 +2,73 @@
 
 #include <fmt/format.h>
 
+#include <regex>
+
 namespace lanceur::test {
 
 namespace fs = std::filesystem;
+
+std::string progression(std::string_view etape, std::uint64_t fait, std::uint64_t total) {
+  return fmt::format("PROGRESSION {} {} / {}", etape, fait, total);
+}
+
+::testing::AssertionResult suite_installation(const std::vector<std::string>& lignes,
+                                              const std::string& serveur, bool reparer, std::uint64_t z,
+                                              std::uint64_t t, std::string_view version) {
+  std::size_t i = 0;
+  auto attendre = [&](const std::string& ligne) {
+    if (i < lignes.size() && lignes[i] == ligne) {
+      ++i;
+      return true;
+    }
+    return false;
+  };
+  auto echec = [&](std::string_view quoi) {
+    auto e = ::testing::AssertionFailure() << "expected " << quoi << " at line " << i << "; got:\n";
+    for (const auto& l : lignes) e << "  " << l << "\n";
+    return e;
+  };
+  // Unforced reports of one stage: counts that never go back and stay within
+  // the total.
+  auto serie = [&](std::string_view etape, std::uint64_t total) {
+    const std::regex forme("PROGRESSION " + std::string(etape) + R"( (\d+) / (\d+))");
+    std::uint64_t avant = 0;
+    std::smatch m;
+    while (i < lignes.size() && std::regex_match(lignes[i], m, forme)) {
+      const std::uint64_t fait = std::stoull(m[1]);
+      if (std::stoull(m[2]) != total || fait < avant || fait > total) return false;
+      avant = fait;
+      ++i;
+    }
+    return true;
+  };
+  if (!attendre("SERVEUR " + serveur)) return echec("SERVEUR");
+  if (!attendre(progression("preparation", 0, 0))) return echec("preparation");
+  if (reparer && !attendre(progression("verification", 0, 0))) return echec("verification");
+  if (!attendre(progression("telechargement", 0, z))) return echec("telechargement start");
+  // The end report may follow an unforced one with the same count.
+  if (!serie("telechargement", z) || lignes[i - 1] != progression("telechargement", z, z))
+    return echec("telechargement reports ending with the forced one");
+  if (!serie("assemblage", t)) return echec("assemblage reports");
+  if (!attendre(progression("finition", t, t))) return echec("finition");
+  if (!attendre(progression("fini", t, t))) return echec("fini");
+  const std::regex ok("OK " + std::regex_replace(std::string(version), std::regex(R"(\.)"), R"(\.)") +
+                      R"( \(\d+\.\d s\))");
+  if (i + 1 != lignes.size() || !std::regex_match(lignes[i], ok)) return echec("OK <version> and the end");
+  return ::testing::AssertionSuccess();
+}
+
+std::string resultat_json(const ResultatProcessus& r) {
+  if (r.sortie.empty()) return "";
+  static const std::regex forme(R"(OK (\{.*\}) \(\d+\.\d s\))");
+  std::smatch m;
+  if (!std::regex_match(r.sortie.back(), m, forme)) return "not an OK line: " + r.sortie.back();
+  return m[1];
+}
+
+std::string sans_libre(const std::string& json) {
+  return std::regex_replace(json, std::regex(R"("libre":(null|\d+))"), R"("libre":L)");
+}
 
 std::string octets_pseudo_aleatoires(std::uint64_t graine, std::size_t taille) {
   std::string octets(taille, '\0');
@@ -39,6 +103,10 @@ JeuPublie::JeuPublie(std::string version, std::uint64_t graine)
 void JeuPublie::publier(std::string version, std::uint64_t graine) {
   fs::remove_all(source_);
   generer_jeu(source_, graine);
+  publier_source(std::move(version));
+}
+
+void JeuPublie::publier_source(std::string version) {
   OptionsPublication options;
   options.version = std::move(version);
   options.executable = "Cloudmere.exe";

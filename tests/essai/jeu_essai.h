@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "essai/essai_commun.h"
@@ -18,6 +19,23 @@
 #include "support/dossier_temporaire.h"
 
 namespace lanceur::test {
+
+// "PROGRESSION <etape> <fait> / <total>".
+std::string progression(std::string_view etape, std::uint64_t fait, std::uint64_t total);
+
+// The lines of an install or repair (`reparer`) of `version` from `serveur`:
+// the forced reports exactly, any unforced "telechargement" and "assemblage"
+// reports in their place with growing counts within `z` compressed and `t`
+// plain bytes, then "OK <version> (<seconds> s)".
+::testing::AssertionResult suite_installation(const std::vector<std::string>& lignes,
+                                              const std::string& serveur, bool reparer, std::uint64_t z,
+                                              std::uint64_t t, std::string_view version = "1.0");
+
+// The JSON text of an "OK <json> (<seconds> s)" last line, or why it is not.
+std::string resultat_json(const ResultatProcessus& r);
+
+// Free space varies from run to run: its value is replaced by "L".
+std::string sans_libre(const std::string& json);
 
 // Deterministic bytes: the same seed always gives the same game.
 std::string octets_pseudo_aleatoires(std::uint64_t graine, std::size_t taille);
@@ -35,6 +53,8 @@ class JeuPublie {
 
   // Publishes another version into the same tree (shared pieces are kept).
   void publier(std::string version, std::uint64_t graine);
+  // Publishes the source folder as it is now, after the test changed it.
+  void publier_source(std::string version);
 
   const std::filesystem::path& source() const { return source_; }
   const std::filesystem::path& arbre() const { return arbre_; }

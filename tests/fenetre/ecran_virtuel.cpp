@@ -28,7 +28,7 @@ Serveurs& serveurs() {
     // -displayfd: Xvfb picks a free display number and prints it once ready.
     nouveaux.xvfb = std::make_unique<ProcessusTest>(
         CHEMIN_XVFB,
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
         options);
     const auto ligne = nouveaux.xvfb->attendre_ligne([](std::string_view l) { return !l.empty(); },
                                                      std::chrono::seconds(10));

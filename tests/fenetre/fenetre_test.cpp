@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 
 #include "ecran_virtuel.h"
@@ -146,9 +147,9 @@ TEST(Fenetre, TailleInitialeEtMinimum) {
   ASSERT_TRUE(initiale);
   EXPECT_EQ(initiale->largeur, 1040);
   EXPECT_EQ(initiale->hauteur, 640);
-  // Centred on the 1280 x 1024 screen.
+  // Centred on the 1280 x 800 screen.
   EXPECT_EQ(initiale->x, (1280 - 1040) / 2);
-  EXPECT_EQ(initiale->y, (1024 - 640) / 2);
+  EXPECT_EQ(initiale->y, (800 - 640) / 2);
 
   // Without a window manager the server applies any size first; the shell
   // then puts its window back to the minimum.
@@ -191,6 +192,12 @@ TEST(Fenetre, LeSelecteurDeDossierEstPossedeParLaFenetreEtPartDuDossierDonne) {
   for (const char* touche : {"Return", "Escape"}) {
     const auto dialogue = EcranVirtuel::chercher_fenetre("Choisir essai");
     ASSERT_TRUE(dialogue);
+    // On the 1280 by 800 screen the whole dialog shows, with room for a
+    // title bar above it.
+    const auto taille = test::geometrie_fenetre(*dialogue);
+    ASSERT_TRUE(taille);
+    EXPECT_LE(taille->largeur, 1280);
+    EXPECT_LE(taille->hauteur + 48, 800);
     const auto proprietaire = EcranVirtuel::outil(CHEMIN_XPROP, {"-id", *dialogue, "WM_TRANSIENT_FOR"});
     ASSERT_FALSE(proprietaire.sortie.empty());
     EXPECT_EQ(std::stoul(proprietaire.sortie.front().substr(proprietaire.sortie.front().rfind(' ') + 1),
@@ -198,9 +205,12 @@ TEST(Fenetre, LeSelecteurDeDossierEstPossedeParLaFenetreEtPartDuDossierDonne) {
               std::stoul(*principale));
     EXPECT_EQ(EcranVirtuel::outil(CHEMIN_XDOTOOL, {"windowfocus", "--sync", *dialogue}).code, 0);
     EXPECT_EQ(EcranVirtuel::outil(CHEMIN_XDOTOOL, {"key", touche}).code, 0);
-    ASSERT_TRUE(
-        execution.attendre(std::string("RAPPORT choix ") +
-                           (touche == std::string("Return") ? "\"" + depart.string() + "\"" : "null")));
+    std::string rapport = "RAPPORT choix ";
+    if (touche == std::string_view("Return"))
+      rapport.append("\"").append(depart.string()).append("\"");
+    else
+      rapport.append("null");
+    ASSERT_TRUE(execution.attendre(rapport));
   }
   ASSERT_TRUE(execution.attendre("PRET"));
   EXPECT_EQ(EcranVirtuel::outil(FERMER_FENETRE, {*principale}).code, 0);
@@ -236,6 +246,14 @@ TEST(Fenetre, LaPageDuLanceurTrouveLePontSousLaPolitique) {
   ASSERT_TRUE(geometrie);
   EXPECT_EQ(geometrie->largeur, 1040);
   EXPECT_EQ(geometrie->hauteur, 640);
+  // The window manager gets every image of the icon, the 256 px one included;
+  // read whole, since xprop shows only a property's first 64 KiB by default.
+  const auto icone = EcranVirtuel::outil(CHEMIN_XPROP, {"-id", *id, "-len", "16777216", "_NET_WM_ICON"});
+  static const std::regex image(R"(Icon \((\d+) x (\d+)\))");
+  std::vector<std::string> tailles;
+  for (const std::string& ligne : icone.sortie)
+    if (std::smatch m; std::regex_search(ligne, m, image)) tailles.push_back(m[1].str() + "x" + m[2].str());
+  EXPECT_EQ(tailles, (std::vector<std::string>{"16x16", "24x24", "32x32", "48x48", "64x64", "256x256"}));
   EXPECT_EQ(EcranVirtuel::outil(FERMER_FENETRE, {*id}).code, 0);
   const auto r = execution.fin();
   EXPECT_EQ(r.code, 0);

@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "fenetre/configuration_lanceur.h"
-#include "fenetre/constructeur.h"
+#include "fenetre/coquille.h"
 #include "integres/fichiers_page_essai.h"
 #include "integres/icones_lanceur.h"
+#include "main/configuration_lanceur.h"
 
 namespace {
 
@@ -90,7 +90,9 @@ bool repondre(const std::string& scenario, int code, const std::string& depart, 
       const auto principale = invocation.application.fenetre("main");
       DemandeDossier demande{.titre = "Choisir essai",
                              .depart = std::filesystem::path(depart),
-                             .proprietaire = principale ? std::optional(principale->label()) : std::nullopt};
+                             .proprietaire = principale ? std::optional(principale->label()) : std::nullopt,
+                             .accepter = "_Choisir",
+                             .annuler = "_Annuler"};
       const auto choix = invocation.application.choisir_dossier_bloquant(demande);
       invocation.repondeur.reussir(choix ? nlohmann::json(choix->string()).dump() : "null");
     }).detach();
@@ -131,11 +133,17 @@ int main(int argc, char** argv) {
 
   if (scenario == "lanceur") configuration = configuration_lanceur();
 
+  // The shell's own module, the one the programs load beside them.
+  const auto coquille = charger_coquille(MODULE_FENETRE);
+  if (!coquille) {
+    std::cerr << "le lanceur n'a pas pu démarrer: " << coquille.error() << std::endl;
+    return 101;
+  }
   ConstructeurApplication constructeur;
   constructeur.gerer<Compteur>().gestionnaire([scenario, code, depart](Invocation invocation) {
     return repondre(scenario, code, depart, std::move(invocation));
   });
-  auto application = constructeur.construire(std::move(configuration));
+  auto application = constructeur.construire(**coquille, std::move(configuration));
   if (!application) {
     std::cerr << "le lanceur n'a pas pu démarrer: " << application.error() << std::endl;
     return 101;

@@ -4,6 +4,7 @@
 
 #include "installation/adresse_serveur.h"
 #include "installation/ecriture_manifeste.h"
+#include "main/services/version.h"
 #include "publication/publication.h"
 #include "serveur/serveur_jeu_test.h"
 #include "support/dossier_temporaire.h"
@@ -123,7 +124,7 @@ TEST_F(EtatJeuTest, AnInstalledUpToDateGame) {
   EXPECT_EQ(etat->dossier, contexte_.dossier_jeu.string());
   EXPECT_TRUE(etat->dossier_defaut);
   EXPECT_FALSE(etat->jeu_lance);
-  EXPECT_EQ(etat->lanceur, "0.4.0");
+  EXPECT_EQ(etat->lanceur, VERSION_LANCEUR);
 }
 
 TEST_F(EtatJeuTest, AnUnreachableServerKeepsTheLocalValues) {

@@ -237,19 +237,16 @@ TEST_F(Installation, VersionDuManifesteEtNonDeVersionJson) {
   EXPECT_EQ(installer(), "3.0");
 }
 
-// The one install test that waits for real: a piece answered 404 four times.
+// A piece answered 404 four times: three pauses of 2, 4 and 6 s between the
+// attempts, taken through the install's wait, then the failure.
 TEST_F(Installation, MorceauIntrouvableSurLeServeur) {
   const Publication p = publier(JEU_V1, "1.0");
   const Morceau& m = p.manifeste.fichiers[1].morceaux[0];
   serveur->regler_panne(test::chemin_requete(m), test::panne_reponse(404));
-  SuiviProgression suivi([](Progression) {});
-  const auto debut = std::chrono::steady_clock::now();
-  const auto r = installer_jeu(contexte, suivi, false);
-  const auto duree = std::chrono::steady_clock::now() - debut;
+  const auto r = installer();
   EXPECT_EQ(r.error(), "download failed: the server answers 404 Not Found");
   EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 4u);
-  EXPECT_GE(duree, 12s);
-  EXPECT_LT(duree, 15s);
+  EXPECT_EQ(pauses, (std::vector<std::chrono::seconds>{2s, 4s, 6s}));
   // Folder and marker stay, with the pieces fetched so far; no game file.
   EXPECT_TRUE(fs::is_regular_file(contexte.marqueur));
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
@@ -349,6 +346,26 @@ TEST_F(Installation, CheminEnDoubleResteEnPlace) {
   // And again, from a copy that lists it twice.
   ASSERT_TRUE(installer(true).has_value());
   verifier_installe(p);
+}
+
+// Two texts of the manifest name one file, through a linked folder already in
+// the game folder: one rebuild and one swap, never a second swap that
+// deletes the file the first has just put in place.
+TEST_F(Installation, DeuxTextesPourUnFichierUneSeuleReconstruction) {
+  Publication p = publier({{"Jeu.exe", "programme"}, {"vrai/a.pak", test::octets(3000, 5)}}, "1.0");
+  Fichier alias = p.manifeste.fichiers[1];
+  ASSERT_EQ(alias.chemin, "vrai/a.pak");
+  alias.chemin = "alias/a.pak";
+  p.manifeste.fichiers.push_back(alias);
+  serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(p.manifeste)));
+  fs::create_directories(jeu / "vrai");
+  fs::create_directory_symlink("vrai", jeu / "alias");
+  for (const bool reparer : {false, true}) {
+    ASSERT_TRUE(installer(reparer).has_value()) << reparer;
+    EXPECT_TRUE(test::lire_fichier(jeu / "vrai/a.pak") == test::octets(3000, 5)) << reparer;
+    EXPECT_TRUE(fs::is_symlink(jeu / "alias")) << reparer;
+    EXPECT_FALSE(fs::exists(jeu / "vrai/a.pak.nouveau")) << reparer;
+  }
 }
 
 TEST_F(Installation, NettoyageNEffaceJamaisUnFichierListe) {

@@ -1,5 +1,6 @@
 #include "installation/protocole.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "installation/adresse_serveur.h"
@@ -163,6 +164,32 @@ TEST_F(Protocole, EmpreintesDesMorceaux) {
     servir("jeu/m.json", serialiser_manifeste(m));
     EXPECT_EQ(lire_manifeste_serveur(*client_), m);
   }
+}
+
+// A game of 100,000 files with deep paths and two pieces each stays far
+// under the manifest's cap and passes; the version record's cap refuses an
+// oversized record like one that does not parse.
+TEST_F(Protocole, PlafondsDesEnregistrements) {
+  publier_version("m.json");
+  Manifeste m{"Cloudmere", "2.0", "2026-12-21", "Binaires/Win64/Cloudmere.exe", {}};
+  for (int i = 0; i < 100'000; ++i) {
+    const std::string h = fmt::format("{:064x}", i);
+    m.fichiers.push_back({fmt::format("Contenu/Paquets/Region{:03}/Tuiles/terrain-{:06}.donnees", i % 997, i),
+                          4'000'000,
+                          h,
+                          {{h, 2'000'000, 1'500'000}, {h, 2'000'000, 1'400'000}}});
+  }
+  const std::string corps = serialiser_manifeste(m);
+  EXPECT_LT(corps.size() * 4, PLAFOND_MANIFESTE) << corps.size() / 100'000 << " bytes a file";
+  servir("jeu/m.json", corps);
+  const auto lu = lire_manifeste_serveur(*client_);
+  ASSERT_TRUE(lu.has_value()) << lu.error();
+  EXPECT_EQ(lu->fichiers.size(), 100'000u);
+
+  servir("jeu/version.json",
+         R"({"version":"1","manifeste":"m.json","x":")" + std::string(PLAFOND_VERSION_SERVEUR, ' ') + "\"}");
+  EXPECT_EQ(lire_manifeste_serveur(*client_),
+            echec("unreadable answer from the server (error decoding response body)"));
 }
 
 TEST(AdresseServeur, UneSeuleFois) {

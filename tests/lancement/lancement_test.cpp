@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "dossiers/contexte.h"
 #include "main/services/erreurs.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
@@ -107,7 +108,7 @@ TEST_F(LancementTest, WithoutAValidInstalledManifestNothingIsLookedAtOrStarted) 
 
 TEST_F(LancementTest, TheContextErrorComesBackUnchanged) {
   application_->resolveur_test().regler(echec("unknown path"));
-  const auto attendu = charger_contexte_application(application_->resolveur());
+  const auto attendu = charger_contexte_application(application_->dossier_donnees_application());
   ASSERT_FALSE(attendu);
   EXPECT_EQ(lancer_jeu(*application_), echec(attendu.error()));
 }

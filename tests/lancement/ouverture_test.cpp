@@ -82,7 +82,7 @@ TEST_F(OuvertureTest, AFileManagerThatCantStartAnswersTheSystemsOwnText) {
 
 TEST_F(OuvertureTest, TheContextErrorComesBackUnchanged) {
   HoteTest application;
-  const auto attendu = charger_contexte_application(application.resolveur());
+  const auto attendu = charger_contexte_application(application.dossier_donnees_application());
   ASSERT_FALSE(attendu);
   EXPECT_EQ(ouvrir_dossier(application), echec(attendu.error()));
 }

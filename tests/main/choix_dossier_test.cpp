@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "dossiers/contexte.h"
 #include "support/dossier_temporaire.h"
 #include "support/hote_test.h"
 #include "support/repondeur_test.h"
@@ -65,7 +66,7 @@ TEST(ChoixDossier, TheChoiceComesBackAsTextWithInvalidBytesReplaced) {
 
 TEST(ChoixDossier, OnlyTheContextErrorIsAnErrorAndNoDialogOpensThen) {
   auto application = std::make_shared<HoteTest>();
-  const auto attendu = charger_contexte_application(application->resolveur());
+  const auto attendu = charger_contexte_application(application->dossier_donnees_application());
   ASSERT_FALSE(attendu);
   EXPECT_EQ(envoyer(application, "choisir_dossier", R"({"titre":"t"})")->texte(),
             "erreur " + attendu.error());

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "main/services/version.h"
 #include "publication/fichiers_serveur.h"
 #include "serveur_commun.h"
 #include "support/dossier_temporaire.h"
@@ -28,13 +29,13 @@ TEST(CommandesEnLigne, TheNewsTheStatusAndTheLauncherCheckAnswerTheirRecords) {
             R"(ok {"en_ligne":false,"joueurs":0,"joueurs_max":0,"version":null,"ecart":null})");
 
   test::installer_temoin(racine / "Setup.exe");
-  ASSERT_TRUE(publier_lanceur(serveur.racine(), racine / "Setup.exe", "0.4.0"));
+  ASSERT_TRUE(publier_lanceur(serveur.racine(), racine / "Setup.exe", std::string(VERSION_LANCEUR)));
   EXPECT_EQ(envoyer(hote, "lanceur_verifier")->texte(), "ok null");
   const auto publie = publier_lanceur(serveur.racine(), racine / "Setup.exe", "0.5.0");
   ASSERT_TRUE(publie);
-  EXPECT_EQ(
-      envoyer(hote, "lanceur_verifier")->texte(),
-      R"(ok {"version":"0.5.0","taille":)" + std::to_string(publie->taille) + R"(,"actuelle":"0.4.0"})");
+  EXPECT_EQ(envoyer(hote, "lanceur_verifier")->texte(),
+            R"(ok {"version":"0.5.0","taille":)" + std::to_string(publie->taille) + R"(,"actuelle":")" +
+                std::string(VERSION_LANCEUR) + "\"}");
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <memory>
 #include <mutex>
 
+#include "dossiers/contexte.h"
 #include "main/hote/hote.h"
+#include "main/services/version.h"
 #include "publication/publication.h"
 #include "serveur_commun.h"
 #include "support/attente.h"
@@ -42,7 +44,8 @@ TEST_F(EtatCommandeTest, TheStateAndThePreviewCarryTheServersVersion) {
   EXPECT_TRUE(etat.starts_with(
       R"(ok {"installe":false,"marque":false,"version_locale":null,"version_serveur":"2.0",)"))
       << etat;
-  EXPECT_NE(etat.find(R"("jeu_lance":false,"lanceur":"0.4.0"})"), std::string::npos) << etat;
+  EXPECT_TRUE(etat.ends_with(R"("jeu_lance":false,"lanceur":")" + std::string(VERSION_LANCEUR) + "\"}"))
+      << etat;
   EXPECT_EQ(envoyer(application_, "apercu", R"({"x":1})")->texte(),
             R"(ok {"version_serveur":"2.0","jeu_lance":false})");
 }
@@ -72,7 +75,7 @@ TEST_F(EtatCommandeTest, WhileTheLaunchedGameRunsBothSayItEvenWhenTheScanCantSee
 // anyway, so none was made.
 TEST_F(EtatCommandeTest, WithoutADataFolderTheContextsTextComesBackAndNoRunningCheckIsMade) {
   application_->resolveur_test().regler(echec("unknown path"));
-  const auto attendu = charger_contexte_application(application_->resolveur());
+  const auto attendu = charger_contexte_application(application_->dossier_donnees_application());
   ASSERT_FALSE(attendu);
   const std::lock_guard verrou(application_->jeu_lance().verrou);
   EXPECT_EQ(envoyer(application_, "etat")->texte(), "erreur " + attendu.error());

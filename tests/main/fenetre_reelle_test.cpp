@@ -33,6 +33,46 @@ TEST(FenetreReelle, WithoutADisplayTheLauncherStopsWith101AndSaysWhy) {
   EXPECT_TRUE(resultat.sortie.empty());
 }
 
+// The window shell's module is found beside the program and nowhere else:
+// a copy of the program in a folder without a working module stops with 101
+// before any window, whatever the display.
+TEST(FenetreReelle, WithoutItsWindowModuleTheLauncherStopsWith101AndSaysWhy) {
+  struct Cas {
+    const char* nom;
+    std::optional<std::filesystem::path> module;  // copied beside the program as the module
+    std::optional<std::string> contenu;           // else written as the module
+    const char* raison;
+  };
+  const Cas cas[] = {
+      {"absent", std::nullopt, std::nullopt, "No such file or directory"},
+      {"not a library", std::nullopt, "pas une bibliothèque", "lanceur-fenetre.so"},
+      {"no entry point", std::filesystem::path(MODULE_SANS_ENTREE), std::nullopt, "lanceur_coquille_fenetre"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    test::DossierTemporaire dossier;
+    const auto copie = dossier / "lanceur";
+    std::filesystem::copy_file(PROGRAMME_LANCEUR, copie);
+    const auto module = dossier / std::filesystem::path(MODULE_FENETRE).filename();
+    if (c.module) std::filesystem::copy_file(*c.module, module);
+    if (c.contenu) test::ecrire_fichier(module, *c.contenu);
+    test::OptionsProcessus options;
+    options.delai = 30s;
+    // The module beside the build's own program is not looked for from the
+    // working folder or the environment.
+    options.dossier_courant = std::filesystem::path(MODULE_FENETRE).parent_path();
+    options.environnement = {{"LD_LIBRARY_PATH", options.dossier_courant.string()}};
+    const auto resultat = test::lancer_processus(copie, {}, options);
+    EXPECT_EQ(resultat.code, 101);
+    ASSERT_EQ(resultat.erreurs.size(), 1u);
+    EXPECT_TRUE(resultat.erreurs[0].starts_with(
+        "le lanceur n'a pas pu démarrer: the window module can't be loaded ("))
+        << resultat.erreurs[0];
+    EXPECT_NE(resultat.erreurs[0].find(c.raison), std::string::npos) << resultat.erreurs[0];
+    EXPECT_TRUE(resultat.sortie.empty());
+  }
+}
+
 TEST(FenetreReelle, AGameStartedFromThePageMinimisesTheWindowAndClosingItEndsWith0) {
   if (!EcranVirtuel::affichage()) GTEST_SKIP() << "no virtual display: " << EcranVirtuel::raison();
   test::DossierTemporaire racine;

@@ -114,6 +114,18 @@ TEST_F(HoteFenetreTest, TheFolderPickerIsOwnedByTheMainWindowWhenItIsOpen) {
   EXPECT_EQ(noyau_->demandes[1].proprietaire, std::nullopt);
 }
 
+TEST_F(HoteFenetreTest, TheFolderPickersButtonsSpeakTheLaunchersLanguage) {
+  for (const bool anglais : {true, false}) {
+    ANGLAIS = anglais;
+    EXPECT_EQ(invoquer("choisir_dossier", R"({"titre":"t"})")->texte(), "ok null");
+    ASSERT_FALSE(noyau_->demandes.empty());
+    const DemandeDossier& demande = noyau_->demandes.back();
+    EXPECT_EQ(demande.accepter, anglais ? "_Choose" : "_Choisir");
+    EXPECT_EQ(demande.annuler, anglais ? "_Cancel" : "_Annuler");
+  }
+  ANGLAIS = true;
+}
+
 TEST_F(HoteFenetreTest, TheHostReachesTheShellsStatesEventsWindowAndExit) {
   HoteFenetre hote{Application(noyau_)};
   EXPECT_EQ(&hote.en_cours(), &noyau_->etats().obtenir<EnCours>().drapeau);

@@ -47,14 +47,21 @@ TEST_F(InstallationCommandeTest, AnInstallAnswersTheVersionAfterReportingEverySt
   EXPECT_EQ(envoyer(hote_, "installer", R"({"reparer":true})")->texte(), R"(ok "3.1")");
 }
 
+// The install is held on its first piece for as long as the other commands
+// take, so they answer while it runs however slow the machine is.
 TEST_F(InstallationCommandeTest, TheStateThePreviewAndOtherCommandsAnswerWhileAnInstallRuns) {
-  Panne lente;
-  lente.delai_entete = 1500ms;
-  test::serveur_commun().regler_panne("morceaux/*", lente);
+  ServeurJeuTest& serveur = test::serveur_commun();
+  serveur.remettre_compteurs();
+  Panne retenue;
+  retenue.retenir = true;
+  serveur.regler_panne("morceaux/*", retenue);
 
   const auto installation = envoyer(hote_, "installer", R"({"reparer":false})");
-  ASSERT_TRUE(test::attendre_que([&] { return !hote_->evenements_recus().empty(); }));
-  const auto debut = std::chrono::steady_clock::now();
+  ASSERT_TRUE(test::attendre_que([&] {
+    for (const RequeteRecue& r : serveur.journal())
+      if (r.chemin.starts_with("morceaux/")) return true;
+    return false;
+  }));
   const auto etat = envoyer(hote_, "etat");
   const auto apercu = envoyer(hote_, "apercu");
   const auto examen = envoyer(hote_, "examiner_deplacement", R"({"parent":"/"})");
@@ -63,8 +70,8 @@ TEST_F(InstallationCommandeTest, TheStateThePreviewAndOtherCommandsAnswerWhileAn
   EXPECT_EQ(apercu->texte(), R"(ok {"version_serveur":"3.1","jeu_lance":false})");
   EXPECT_TRUE(examen->attendre());
   EXPECT_EQ(seconde->texte(), "erreur Another task is already running, wait for it to finish.");
-  EXPECT_LT(std::chrono::steady_clock::now() - debut, 1000ms);
   EXPECT_FALSE(installation->arrivee());
+  serveur.retirer_panne("morceaux/*");
 
   EXPECT_EQ(installation->texte(std::chrono::seconds(30)), R"(ok "3.1")");
   EXPECT_FALSE(hote_->en_cours());

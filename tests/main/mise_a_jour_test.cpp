@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 
+#include "main/services/version.h"
 #include "mise_a_jour/remise.h"
 #include "publication/fichiers_serveur.h"
 #include "serveur_commun.h"
@@ -49,6 +50,9 @@ TEST_F(MiseAJourTest, TheInstallerStartsWithItsSwitchesAndTheExitRequestFollowsT
   publier_installeur("9.0.0");
   test::ecrire_fichier(dossier_ / "reste-d-avant.txt", "ancien");
 
+  // The exit comes DELAI_AVANT_SORTIE after the answer, so at least that
+  // long after the request was sent; the upper bound only says "promptly".
+  const auto envoi = std::chrono::steady_clock::now();
   const auto reponse = envoyer(hote_, "lanceur_mettre_a_jour");
   ASSERT_EQ(reponse->texte(), "ok null");
   const auto repondu = std::chrono::steady_clock::now();
@@ -62,14 +66,13 @@ TEST_F(MiseAJourTest, TheInstallerStartsWithItsSwitchesAndTheExitRequestFollowsT
   ASSERT_TRUE(hote_->attendre_sortie());
   const auto [code, quand] = hote_->sorties.at(0);
   EXPECT_EQ(code, 0);
-  const auto delai = std::chrono::duration_cast<std::chrono::milliseconds>(quand - repondu);
-  EXPECT_GE(delai, 300ms);
-  EXPECT_LE(delai, 2000ms);
+  EXPECT_GE(quand - envoi, DELAI_AVANT_SORTIE);
+  EXPECT_LE(quand - repondu, 5s);
   EXPECT_EQ(hote_->nettoyages, 0);
 }
 
 TEST_F(MiseAJourTest, NothingNewerPublishedLeavesTheOldDownloadFolderAndNeverExits) {
-  publier_installeur("0.4.0");
+  publier_installeur(VERSION_LANCEUR);
   test::ecrire_fichier(dossier_ / "reste-d-avant.txt", "ancien");
   EXPECT_EQ(envoyer(hote_, "lanceur_mettre_a_jour")->texte(),
             "erreur the new launcher version is no longer online, try again later");

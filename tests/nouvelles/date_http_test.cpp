@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace lanceur {
 namespace {
 
@@ -26,6 +28,28 @@ TEST(DateHttp, FormesAcceptees) {
     const auto lu = lire_date_http(c.texte);
     ASSERT_TRUE(lu.has_value()) << c.texte;
     EXPECT_EQ(*lu, c.attendu) << c.texte;
+  }
+}
+
+// Every month's offset: the first of each month in a leap year and the 28th
+// at noon in a common one (values from the C library's calendar).
+TEST(DateHttp, ChaqueMoisDeLAnnee) {
+  struct Cas {
+    const char* mois;
+    std::int64_t premier_2024;
+    std::int64_t vingt_huit_2025_midi;
+  };
+  const Cas cas[] = {
+      {"Jan", 1704067200, 1738065600}, {"Feb", 1706745600, 1740744000}, {"Mar", 1709251200, 1743163200},
+      {"Apr", 1711929600, 1745841600}, {"May", 1714521600, 1748433600}, {"Jun", 1717200000, 1751112000},
+      {"Jul", 1719792000, 1753704000}, {"Aug", 1722470400, 1756382400}, {"Sep", 1725148800, 1759060800},
+      {"Oct", 1727740800, 1761652800}, {"Nov", 1730419200, 1764331200}, {"Dec", 1733011200, 1766923200},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(lire_date_http(std::string("Mon, 01 ") + c.mois + " 2024 00:00:00 GMT"), c.premier_2024)
+        << c.mois;
+    EXPECT_EQ(lire_date_http(std::string("Mon, 28 ") + c.mois + " 2025 12:00:00 GMT"), c.vingt_huit_2025_midi)
+        << c.mois;
   }
 }
 

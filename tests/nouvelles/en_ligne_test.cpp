@@ -138,5 +138,34 @@ TEST_F(EnLigne, RecordDuLanceurEtTelechargementVerifie) {
   EXPECT_FALSE(std::filesystem::exists(destination / "Lanceur-0.4.1.EXE.part"));
 }
 
+// Bodies without end, or announced past the caps, read as bodies that do
+// not parse; the Date of a chunked trailer is no Date.
+TEST_F(EnLigne, CorpsSansFinEtDateDeFin) {
+  for (const bool fragmente : {false, true}) {
+    SCOPED_TRACE(fragmente);
+    Panne sans_fin;
+    sans_fin.corps = "[1,";
+    sans_fin.sans_fin = true;
+    sans_fin.fragmente = fragmente;
+    for (const char* chemin : {"nouvelles.json", "serveur.json", "lanceur/version.json"})
+      serveur().regler_panne(chemin, sans_fin);
+    EXPECT_EQ(lire_nouvelles(), echec("unreadable answer from the server (error decoding response body)"));
+    EXPECT_EQ(lire_etat_serveur(), EtatServeur{});
+    EXPECT_EQ(chercher_mise_a_jour_lanceur("0.1"), std::nullopt);
+  }
+  // Just under the cap still passes.
+  servir("nouvelles.json", "[\"" + std::string(PLAFOND_NOUVELLES - 4, 'n') + "\"]");
+  const auto nouvelles = lire_nouvelles();
+  ASSERT_TRUE(nouvelles.has_value()) << nouvelles.error();
+  EXPECT_EQ(nouvelles->size(), PLAFOND_NOUVELLES);
+
+  Panne fin;
+  fin.corps = R"({"maj":1734567880,"joueurs":3})";
+  fin.sans_date = true;
+  fin.fin_fragmente = {{"Date", "Thu, 19 Dec 2024 00:24:50 GMT"}};
+  serveur().regler_panne("serveur.json", fin);
+  EXPECT_EQ(lire_etat_serveur(), (EtatServeur{false, 3, 0, std::nullopt, std::nullopt}));
+}
+
 }  // namespace
 }  // namespace lanceur

@@ -336,6 +336,34 @@ TEST_F(ServeurJeu, ArretPendantUneAttente) {
   serveur_->arreter();  // again: nothing
 }
 
+// A held answer waits for the test, not for a time: it goes out once its
+// Panne changes, and a stop ends the wait too.
+TEST_F(ServeurJeu, RetenueJusquAuChangementDePanne) {
+  Panne retenue;
+  retenue.retenir = true;
+  serveur_->regler_panne("version.json", retenue);
+  auto demander = [this] {
+    return std::async(std::launch::async, [this] {
+      auto c = client();
+      c.set_read_timeout(30, 0);
+      const auto r = c.Get("/version.json");
+      return r ? r->status : -1;
+    });
+  };
+  auto premiere = demander();
+  ASSERT_TRUE(serveur_->attendre_requetes("version.json", 1, 5s));
+  serveur_->regler_panne("lisez-moi.txt", Panne{});  // another path's change releases nothing
+  EXPECT_EQ(premiere.wait_for(0s), std::future_status::timeout);
+  serveur_->retirer_panne("version.json");
+  EXPECT_EQ(premiere.get(), 200);
+
+  serveur_->regler_panne("version.json", retenue);
+  auto seconde = demander();
+  ASSERT_TRUE(serveur_->attendre_requetes("version.json", 2, 5s));
+  serveur_->arreter();
+  EXPECT_NE(seconde.get(), 200);
+}
+
 TEST(ServeurJeuSansArbre, PortsDistinctsEtRacineAbsente) {
   test::DossierTemporaire vide;
   auto a = ServeurJeuTest::demarrer(vide / "absent");
@@ -344,6 +372,31 @@ TEST(ServeurJeuSansArbre, PortsDistinctsEtRacineAbsente) {
   EXPECT_NE((*a)->port(), (*b)->port());
   httplib::Client c("127.0.0.1", (*a)->port());
   EXPECT_EQ(c.Get("/version.json")->status, 404);
+}
+
+// A port in use is refused, never shared: with port sharing the second
+// server would answer half of the first one's clients.
+TEST(ServeurJeuSansArbre, UnPortPrisEstRefuse) {
+  test::DossierTemporaire arbre;
+  ecrire_fichier(arbre / "version.json", "premier");
+  auto premier = ServeurJeuTest::demarrer(arbre.chemin());
+  ASSERT_TRUE(premier);
+  OptionsServeur options;
+  options.port = (*premier)->port();
+  test::DossierTemporaire vide;
+  const auto second = ServeurJeuTest::demarrer(vide.chemin(), options);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(),
+            "can't listen on 127.0.0.1 port " + std::to_string(options.port) + ": it is taken");
+  for (int i = 0; i < 20; ++i) {
+    httplib::Client c("127.0.0.1", options.port);
+    const auto r = c.Get("/version.json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->body, "premier");
+  }
+  // Once the first one has stopped, the port is free again at once.
+  (*premier)->arreter();
+  EXPECT_TRUE(ServeurJeuTest::demarrer(vide.chemin(), options));
 }
 
 }  // namespace

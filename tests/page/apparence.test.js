@@ -137,6 +137,55 @@ test("long folder path: one line with an ellipsis, wrapped in the menu and the d
   await fermer();
 });
 
+// Every button reached with the keyboard shows its own ring, 3px of
+// --soleil 2px away, and no ancestor clips it; the language buttons' group
+// draws none of its own.
+test("keyboard focus: each button its own ring", async () => {
+  const { page, fermer } = await s.ouvrir(navigateur, serveur.base, { reponses: VITRINE });
+  await pret(page);
+  await page.click("#b-outils");  // the menu's entries join the tab order
+  await page.keyboard.press("Escape");
+  await page.evaluate(() => document.activeElement?.blur());
+  const vus = new Map();
+  for (let i = 0; i < 30; i++) {
+    await page.keyboard.press("Tab");
+    const etat = await page.evaluate(() => {
+      const b = document.activeElement;
+      if (!b || b.tagName !== "BUTTON") return null;
+      const style = getComputedStyle(b);
+      const r = b.getBoundingClientRect();
+      const marge = parseFloat(style.outlineWidth) + parseFloat(style.outlineOffset);
+      let coupe = null;
+      for (let a = b.parentElement; a && a !== document.documentElement; a = a.parentElement) {
+        const sa = getComputedStyle(a);
+        if (sa.overflowX === "visible" && sa.overflowY === "visible") continue;
+        const ra = a.getBoundingClientRect();
+        if (r.left - marge < ra.left || r.top - marge < ra.top || r.right + marge > ra.right || r.bottom + marge > ra.bottom)
+          coupe = a.className || a.tagName;
+      }
+      const groupe = b.closest(".langues");
+      return {
+        nom: b.id || `langue-${b.dataset.langue}`,
+        anneau: `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor} ${style.outlineOffset}`,
+        coupe,
+        groupe: groupe ? getComputedStyle(groupe).outlineStyle : null,
+      };
+    });
+    if (!etat || vus.has(etat.nom)) continue;
+    vus.set(etat.nom, etat);
+  }
+  for (const nom of ["langue-en", "langue-fr", "b-outils", "b-principal", "b-lanceur"])
+    assert.ok(vus.has(nom), `${nom} never took the focus: ${[...vus.keys()]}`);
+  for (const [nom, etat] of vus) {
+    assert.equal(etat.anneau, "solid 3px rgb(231, 166, 52) 2px", nom);
+    assert.equal(etat.coupe, null, `${nom}: its ring is clipped`);
+    if (nom.startsWith("langue-")) assert.equal(etat.groupe, "none", `${nom}: the group draws a ring`);
+  }
+  await page.focus('.langues button[data-langue="fr"]');  // after keys, a focus that shows
+  await page.screenshot({ path: path.join(ARTEFACTS, "page-1040x640-focus.png"), animations: "disabled" });
+  await fermer();
+});
+
 test("confirmation dialog look", async () => {
   const { page, fermer } = await s.ouvrir(navigateur, serveur.base, {
     sombre: true, reponses: { ...VITRINE, etat: { ok: s.ETAT } },

@@ -120,10 +120,12 @@ test("state display, every case in both languages", { concurrency: 6 }, async (t
   await Promise.all(essais);
 });
 
-test("start-up order: language first, state only after it has ended", async () => {
+test("start-up order: subscription, language, the three queries, and the state only after the language", async () => {
   const { page, fermer } = await ouvrir({ reponses: { regler_langue: "attendre" } });
-  const avant = (await s.appels(page)).map((a) => a.commande).sort();
-  assert.deepEqual(avant, ["lanceur_verifier", "nouvelles", "regler_langue", "serveur_etat"]);
+  const journal = () => page.evaluate(() => [...window.__pont.journal]);
+  assert.deepEqual(await journal(), [
+    "listen progression", "regler_langue", "nouvelles", "serveur_etat", "lanceur_verifier",
+  ]);
   assert.deepEqual((await s.appels(page, "regler_langue"))[0].args, { anglais: true });
   assert.equal((await s.ecran(page)).message, "Looking for updates…");
   assert.equal((await s.ecran(page)).bouton, "Please wait…");
@@ -131,6 +133,7 @@ test("start-up order: language first, state only after it has ended", async () =
   await page.evaluate(() => window.__pont.repondre("regler_langue", { erreur: "refused" }));
   await s.calme(page);
   assert.equal((await s.appels(page, "etat")).length, 1, "a failed language call does not stop the start-up");
+  assert.equal((await journal())[5], "etat");
   assert.equal((await s.ecran(page)).message, "The game is up to date.");
   await fermer();
 });

@@ -114,6 +114,7 @@ function installerPont(scenario) {
   const reponses = scenario.reponses;
   const rangs = {};
   const appels = [];
+  const journal = [];  // commands and subscriptions, in the order the page made them
   const enAttente = [];
   const ecouteurs = {};
   const conclure = (spec, resoudre, rejeter) => {
@@ -122,6 +123,7 @@ function installerPont(scenario) {
   };
   window.__pont = {
     appels,
+    journal,
     enAttente,
     definir(commande, spec) {
       reponses[commande] = spec;
@@ -142,6 +144,7 @@ function installerPont(scenario) {
   window.__LANCEUR__ = {
     invoke(commande, args) {
       appels.push({ commande, args: args === undefined ? undefined : JSON.parse(JSON.stringify(args)) });
+      journal.push(commande);
       return new Promise((resoudre, rejeter) => {
         let spec = reponses[commande];
         if (Array.isArray(spec)) {
@@ -154,6 +157,7 @@ function installerPont(scenario) {
       });
     },
     listen(nom, gestionnaire) {
+      journal.push(`listen ${nom}`);
       (ecouteurs[nom] ||= []).push(gestionnaire);
       return Promise.resolve(() => {});
     },

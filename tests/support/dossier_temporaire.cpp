@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -12,9 +13,23 @@ namespace lanceur::test {
 namespace fs = std::filesystem;
 
 DossierTemporaire::DossierTemporaire(std::string_view prefixe) {
-  std::string modele = (fs::temp_directory_path() / (std::string(prefixe) + "-XXXXXX")).string();
-  if (mkdtemp(modele.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  chemin_ = modele;
+  // create_directory is the atomic "made it, not found it" test, so two
+  // parallel tests never share a folder; mkdtemp does the same but Windows
+  // has none.
+  static constexpr std::string_view CHIFFRES = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device aleatoire;
+  const fs::path temporaire = fs::temp_directory_path();
+  for (int essai = 0; essai < 100; ++essai) {
+    std::string nom = std::string(prefixe) + "-";
+    for (int i = 0; i < 8; ++i) nom += CHIFFRES[aleatoire() % CHIFFRES.size()];
+    std::error_code ec;
+    if (fs::create_directory(temporaire / nom, ec)) {
+      chemin_ = temporaire / nom;
+      return;
+    }
+    if (ec) throw std::runtime_error("can't make a folder in " + temporaire.string() + ": " + ec.message());
+  }
+  throw std::runtime_error("no free temporary folder name in " + temporaire.string());
 }
 
 DossierTemporaire::~DossierTemporaire() {

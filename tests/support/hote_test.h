@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fenetre/resolveur_chemins.h"
 #include "main/hote/hote.h"
 
 namespace lanceur::test {
@@ -65,7 +66,9 @@ class HoteTest : public Hote {
 
   std::atomic<bool>& en_cours() override { return en_cours_; }
   JeuLance& jeu_lance() override { return jeu_; }
-  const ResolveurChemins& resolveur() const override { return resolveur_; }
+  Resultat<std::filesystem::path> dossier_donnees_application() const override {
+    return resolveur_.dossier_donnees_application();
+  }
   ResolveurTest& resolveur_test() { return resolveur_; }
 
   bool emettre(std::string_view evenement, const std::string& charge) override {

@@ -7,9 +7,21 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 int main(int argc, char** argv) {
   std::error_code erreur;
+  // The descriptors above the standard three that this run inherited, read
+  // before it opens anything of its own; the listing's own one is left out.
+  std::vector<std::string> descripteurs;
+  const std::filesystem::path liste = "/proc/" + std::to_string(getpid()) + "/fd";
+  for (const auto& entree : std::filesystem::directory_iterator(liste, erreur)) {
+    const std::string numero = entree.path().filename().string();
+    if (numero == "0" || numero == "1" || numero == "2") continue;
+    std::error_code illisible;
+    const std::filesystem::path cible = std::filesystem::read_symlink(entree.path(), illisible);
+    if (cible != liste) descripteurs.push_back(numero + " " + cible.string());
+  }
   const std::filesystem::path soi = std::filesystem::read_symlink("/proc/self/exe", erreur);
   if (erreur) return 3;
   const std::string base = soi.string() + "." + std::to_string(getpid());
@@ -17,6 +29,7 @@ int main(int argc, char** argv) {
     std::ofstream journal(base + ".journal.part");
     journal << "dossier " << std::filesystem::current_path(erreur).string() << "\n";
     for (int i = 1; i < argc; ++i) journal << "argument " << argv[i] << "\n";
+    for (const std::string& d : descripteurs) journal << "descripteur " << d << "\n";
   }
   std::filesystem::rename(base + ".journal.part", base + ".journal", erreur);
   const auto fin = std::chrono::steady_clock::now() + std::chrono::minutes(1);

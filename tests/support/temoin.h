@@ -1,9 +1,9 @@
 // The stand-in program of the launch tests (tests/support/temoin.cpp), copied
 // wherever a test needs a program: the game, the runtime installer, the file
 // manager, the launcher's installer. Each run writes
-// "<its own path>.<pid>.journal" (its working folder, then its arguments, one
-// per line) and stays alive until "<path>.<pid>.fin" or "<path>.fin" exists,
-// its copy is deleted, it is killed, or a minute has passed.
+// "<its own path>.<pid>.journal" (its working folder, its arguments, then the
+// descriptors above 2 it inherited, one per line) and stays alive until "<path>.<pid>.fin" or "<path>.fin"
+// exists, its copy is deleted, it is killed, or a minute has passed.
 #pragma once
 
 #include <chrono>
@@ -19,6 +19,7 @@ struct Journal {
   int pid = 0;
   std::string dossier;
   std::vector<std::string> arguments;
+  std::vector<std::string> descripteurs;  // "<number> <what it names>"
 };
 
 // Copies the stand-in to `cible` (parents created), executable.

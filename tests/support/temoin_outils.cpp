@@ -32,6 +32,7 @@ std::vector<Journal> lire_journaux(const std::filesystem::path& programme) {
     while (std::getline(flux, ligne)) {
       if (ligne.starts_with("dossier ")) journal.dossier = ligne.substr(8);
       if (ligne.starts_with("argument ")) journal.arguments.push_back(ligne.substr(9));
+      if (ligne.starts_with("descripteur ")) journal.descripteurs.push_back(ligne.substr(12));
     }
     journaux.push_back(std::move(journal));
   }

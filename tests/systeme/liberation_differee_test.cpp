@@ -57,10 +57,12 @@ TEST(LiberationDifferee, LienTubeEtErreursDuSysteme) {
   EXPECT_FALSE(liberation.supprimer(tmp / "tube"));
   EXPECT_FALSE(fs::exists(fs::symlink_status(tmp / "tube")));
 
-  // Never a folder, and the system's own errors.
+  // Never a folder, with the system's own error; nothing at the path is no error.
   EXPECT_EQ(liberation.supprimer(tmp / "cible"), std::error_code(EISDIR, std::system_category()));
-  EXPECT_EQ(liberation.supprimer(tmp / "absent"), std::error_code(ENOENT, std::system_category()));
   EXPECT_TRUE(fs::is_directory(tmp / "cible"));
+  EXPECT_FALSE(liberation.supprimer(tmp / "absent"));
+  EXPECT_EQ(liberation.supprimer(tmp / "cible" / "f" / "x"),
+            std::error_code(ENOTDIR, std::system_category()));
 }
 
 }  // namespace

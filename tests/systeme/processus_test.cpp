@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
+#include "support/temoin.h"
 
 namespace lanceur {
 namespace {
@@ -50,6 +55,35 @@ TEST(Processus, ArgumentsTelsQuelsEtDossierDeTravail) {
   EXPECT_FALSE(processus->en_vie());
   EXPECT_EQ(test::lire_fichier(tmp / "travail" / "sortie"),
             fs::canonical(tmp / "travail").string() + "\na b\n$HOME\n;x\n\n");
+}
+
+// Nothing but the standard streams reaches the child, whatever the parent
+// holds open: fopen and ifstream open without O_CLOEXEC, so only the
+// spawner's own closing keeps the launcher's files from the game.
+TEST(Processus, SeulsLesFluxStandardParviennentAuProgramme) {
+  test::DossierTemporaire tmp;
+  const fs::path temoin = tmp / "temoin";
+  test::installer_temoin(temoin);
+  const fs::path fichier = tmp / "ouvert.txt";
+  test::ecrire_fichier(fichier, "x");
+  // Enough of them to reach descriptors far above the first free ones.
+  std::vector<std::unique_ptr<std::FILE, int (*)(std::FILE*)>> ouverts;
+  for (int i = 0; i < 64; ++i) {
+    ouverts.emplace_back(std::fopen(fichier.c_str(), i % 2 ? "r" : "a"), &std::fclose);
+    ASSERT_NE(ouverts.back(), nullptr);
+  }
+  std::ifstream flux(fichier);
+  std::ofstream ecriture(tmp / "autre.txt");
+  ASSERT_TRUE(flux && ecriture);
+
+  auto processus = Processus::demarrer(temoin, {});
+  ASSERT_TRUE(processus.has_value()) << processus.error().message();
+  ASSERT_TRUE(test::attendre_journaux(temoin, 1));
+  test::finir_temoins(temoin);
+  EXPECT_EQ(processus->attendre(), 0);
+  const auto journaux = test::lire_journaux(temoin);
+  ASSERT_EQ(journaux.size(), 1u);
+  EXPECT_EQ(journaux.front().descripteurs, std::vector<std::string>{});
 }
 
 TEST(Processus, CheminRelatifDepuisLeDossierDuLanceur) {

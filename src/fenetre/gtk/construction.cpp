@@ -7,8 +7,9 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
-#include "fenetre/constructeur.h"
+#include "fenetre/coquille.h"
 #include "fenetre/gtk/noyau_gtk.h"
 #include "fenetre/gtk/pont.h"
 
@@ -171,31 +172,42 @@ Resultat<void> NoyauGtk::construire() {
   return {};
 }
 
-class ApplicationConstruite::Interne {
+namespace {
+
+class ApplicationGtk final : public ApplicationCoquille {
  public:
-  explicit Interne(std::shared_ptr<NoyauGtk> noyau) : noyau(std::move(noyau)) {}
-  ~Interne() {
-    noyau->nettoyer_avant_sortie();
-    noyau->fermer();
+  explicit ApplicationGtk(std::shared_ptr<NoyauGtk> noyau) : noyau_(std::move(noyau)) {}
+  ~ApplicationGtk() override {
+    noyau_->nettoyer_avant_sortie();
+    noyau_->fermer();
   }
-  std::shared_ptr<NoyauGtk> noyau;
+  Application poignee() const override { return Application(noyau_); }
+  int executer() override { return noyau_->executer(); }
+
+ private:
+  std::shared_ptr<NoyauGtk> noyau_;
 };
 
-ApplicationConstruite::ApplicationConstruite(std::unique_ptr<Interne> interne)
-    : interne_(std::move(interne)) {}
-ApplicationConstruite::ApplicationConstruite(ApplicationConstruite&&) noexcept = default;
-ApplicationConstruite& ApplicationConstruite::operator=(ApplicationConstruite&&) noexcept = default;
-ApplicationConstruite::~ApplicationConstruite() = default;
+class CoquilleGtk final : public Coquille {
+ public:
+  Resultat<std::unique_ptr<ApplicationCoquille>> construire(
+      ConfigurationApplication configuration, EtatsPartages etats,
+      GestionnaireCommande gestionnaire) const override {
+    auto noyau =
+        std::make_shared<NoyauGtk>(std::move(configuration), std::move(etats), std::move(gestionnaire));
+    if (auto construit = noyau->construire(); !construit) return std::unexpected(construit.error());
+    return std::make_unique<ApplicationGtk>(std::move(noyau));
+  }
+};
 
-Application ApplicationConstruite::poignee() const { return Application(interne_->noyau); }
-
-int ApplicationConstruite::executer() { return interne_->noyau->executer(); }
-
-Resultat<ApplicationConstruite> ConstructeurApplication::construire(ConfigurationApplication configuration) {
-  auto noyau =
-      std::make_shared<NoyauGtk>(std::move(configuration), std::move(etats_), std::move(gestionnaire_));
-  if (auto construit = noyau->construire(); !construit) return std::unexpected(construit.error());
-  return ApplicationConstruite(std::make_unique<ApplicationConstruite::Interne>(std::move(noyau)));
-}
+}  // namespace
 
 }  // namespace lanceur
+
+// The module's one export; the shell holds no state of its own, so one
+// constant object serves every build.
+extern "C" __attribute__((visibility("default"))) const lanceur::Coquille* lanceur_coquille_fenetre() {
+  static const lanceur::CoquilleGtk coquille;
+  return &coquille;
+}
+static_assert(std::is_same_v<decltype(lanceur_coquille_fenetre), lanceur::FonctionCoquille>);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -11,6 +12,11 @@
 namespace lanceur {
 
 namespace {
+
+// Room kept around the folder dialog for the window manager's frame and a
+// panel.
+constexpr int MARGE_CADRE_LARGEUR = 64;
+constexpr int MARGE_CADRE_HAUTEUR = 96;
 
 // Releases a GObject on the window's thread; off it, or once the loop has
 // stopped, the object is left to the process's end rather than finalised
@@ -60,6 +66,44 @@ class CanalWebkit final : public Repondeur::Canal {
   std::weak_ptr<NoyauGtk> noyau_;
   std::shared_ptr<ReponseWebkit> reponse_;
 };
+
+// GTK sizes its folder dialog from the font alone (40 by 30 lines of text),
+// which can be taller than a small screen, its title bar off the top. The
+// native picker makes that dialog when it is made itself: bounding it to the
+// work area of the monitor under `parent`, with room for the window
+// manager's frame, keeps it whole on the screen.
+void borner_a_l_ecran(GtkWindow* dialogue, GtkWindow* parent) {
+  GdkDisplay* affichage = gtk_widget_get_display(GTK_WIDGET(dialogue));
+  GdkMonitor* ecran = nullptr;
+  if (parent != nullptr && gtk_widget_get_window(GTK_WIDGET(parent)) != nullptr)
+    ecran = gdk_display_get_monitor_at_window(affichage, gtk_widget_get_window(GTK_WIDGET(parent)));
+  if (ecran == nullptr) ecran = gdk_display_get_primary_monitor(affichage);
+  if (ecran == nullptr) ecran = gdk_display_get_monitor(affichage, 0);
+  if (ecran == nullptr) return;
+  GdkRectangle zone{};
+  gdk_monitor_get_workarea(ecran, &zone);
+  GdkGeometry geometrie{};
+  geometrie.max_width = std::max(zone.width - MARGE_CADRE_LARGEUR, 320);
+  geometrie.max_height = std::max(zone.height - MARGE_CADRE_HAUTEUR, 240);
+  gtk_window_set_geometry_hints(dialogue, nullptr, &geometrie, GDK_HINT_MAX_SIZE);
+}
+
+// A native folder picker, and the toolkit's own dialog behind it when there
+// is one (the one file-chooser window that its making added) bounded.
+GtkFileChooserNative* nouveau_selecteur(const DemandeDossier& demande, GtkWindow* parent) {
+  GList* avant = gtk_window_list_toplevels();
+  GtkFileChooserNative* selecteur =
+      gtk_file_chooser_native_new(demande.titre.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER,
+                                  demande.accepter.empty() ? nullptr : demande.accepter.c_str(),
+                                  demande.annuler.empty() ? nullptr : demande.annuler.c_str());
+  GList* apres = gtk_window_list_toplevels();
+  for (GList* l = apres; l != nullptr; l = l->next)
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && g_list_find(avant, l->data) == nullptr)
+      borner_a_l_ecran(GTK_WINDOW(l->data), parent);
+  g_list_free(avant);
+  g_list_free(apres);
+  return selecteur;
+}
 
 std::string propriete_texte(JSCValue* objet, const char* nom, bool* present) {
   JSCValue* valeur = jsc_value_object_get_property(objet, nom);
@@ -150,8 +194,7 @@ void NoyauGtk::choisir_dossier(DemandeDossier demande, std::function<void(ChoixD
     GtkWindow* parent = nullptr;
     if (fenetre_ != nullptr && demande.proprietaire == configuration_.fenetre.label)
       parent = GTK_WINDOW(fenetre_);
-    GtkFileChooserNative* dialogue = gtk_file_chooser_native_new(
-        demande.titre.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    GtkFileChooserNative* dialogue = nouveau_selecteur(demande, parent);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialogue), parent != nullptr);
     if (demande.depart)
       gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialogue), demande.depart->c_str());

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "dossiers/contexte.h"
+#include "main/services/resultat.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -53,7 +53,8 @@ class Hote {
   // The busy flag of the long operations (clear at start).
   virtual std::atomic<bool>& en_cours() = 0;
   virtual JeuLance& jeu_lance() = 0;
-  virtual const ResolveurChemins& resolveur() const = 0;
+  // The launcher's data folder, as the window shell's path resolver gives it.
+  virtual Resultat<std::filesystem::path> dossier_donnees_application() const = 0;
 
   // Sends `evenement` with the JSON text `charge` as payload to every web view.
   // False when it could not be sent.

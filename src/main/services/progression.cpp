@@ -5,17 +5,20 @@
 namespace lanceur {
 
 SuiviProgression::SuiviProgression(Rappel rappel)
+    : SuiviProgression(std::move(rappel), [] { return std::chrono::steady_clock::now(); }) {}
+
+// The first report passes whenever it comes.
+SuiviProgression::SuiviProgression(Rappel rappel, Horloge horloge)
     : rappel_(std::move(rappel)),
-      dernier_envoi_(std::chrono::steady_clock::now() - std::chrono::seconds(1)) {}
+      horloge_(std::move(horloge)),
+      dernier_envoi_(horloge_() - INTERVALLE_PROGRESSION) {}
 
 void signaler_progression(SuiviProgression& suivi, std::string_view etape, std::uint64_t fait,
                           std::uint64_t total, bool force) {
   std::lock_guard verrou(suivi.verrou_);
-  if (!force) {
-    const auto ecoule = std::chrono::steady_clock::now() - suivi.dernier_envoi_;
-    if (ecoule < INTERVALLE_PROGRESSION) return;
-  }
-  suivi.dernier_envoi_ = std::chrono::steady_clock::now();
+  const auto maintenant = suivi.horloge_();
+  if (!force && maintenant - suivi.dernier_envoi_ < INTERVALLE_PROGRESSION) return;
+  suivi.dernier_envoi_ = maintenant;
   suivi.rappel_(Progression{std::string(etape), fait, total});
 }
 

@@ -29,8 +29,11 @@ inline constexpr std::chrono::milliseconds INTERVALLE_PROGRESSION{100};
 class SuiviProgression {
  public:
   using Rappel = std::function<void(Progression)>;
+  // Tells the time the throttle counts with: the steady clock, or a test's.
+  using Horloge = std::function<std::chrono::steady_clock::time_point()>;
 
   explicit SuiviProgression(Rappel rappel);
+  SuiviProgression(Rappel rappel, Horloge horloge);
   SuiviProgression(const SuiviProgression&) = delete;
   SuiviProgression& operator=(const SuiviProgression&) = delete;
 
@@ -38,6 +41,7 @@ class SuiviProgression {
   friend void signaler_progression(SuiviProgression&, std::string_view, std::uint64_t, std::uint64_t, bool);
 
   Rappel rappel_;
+  Horloge horloge_;
   std::mutex verrou_;
   std::chrono::steady_clock::time_point dernier_envoi_;
 };

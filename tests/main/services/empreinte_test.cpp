@@ -32,7 +32,8 @@ TEST(Empreinte, FichierLuParBlocs) {
   for (const Cas& cas :
        {Cas{0, {}}, Cas{TAILLE_BLOC, {TAILLE_BLOC}}, Cas{TAILLE_BLOC + 1, {TAILLE_BLOC, 1}}}) {
     const std::string contenu(cas.taille, 'x');
-    const auto chemin = dossier / ("f" + std::to_string(cas.taille));
+    auto chemin = dossier / "f";
+    chemin += std::to_string(cas.taille);
     test::ecrire_fichier(chemin, contenu);
     std::vector<std::uint64_t> vus;
     const auto empreinte = calculer_empreinte_fichier(chemin, [&](std::uint64_t n) { vus.push_back(n); });

@@ -5,9 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ios>
+#include <new>
+#include <stdexcept>
 
 #include "main/services/langue.h"
+#include "main/services/message_exception.h"
 
 namespace lanceur {
 namespace {
@@ -74,6 +78,16 @@ TEST(TexteErreur, ErreurSansCodeDuSysteme) {
   EXPECT_EQ(texte_erreur(erreur), erreur.message());
   EXPECT_EQ(decrire_erreur_fichier(erreur), erreur.message());
   EXPECT_EQ(texte_erreur(erreur).find("os error"), std::string::npos);
+}
+
+// What escapes an operation never shows a type name inside a sentence.
+TEST(MessageException, JamaisUnNomDeType) {
+  EXPECT_STREQ(message_exception(std::bad_alloc()), "out of memory");
+  EXPECT_STREQ(message_exception(std::bad_array_new_length()), "out of memory");
+  EXPECT_STREQ(message_exception(std::runtime_error("disk on fire")), "disk on fire");
+  EXPECT_EQ(message_exception(std::bad_function_call()), nullptr);
+  EXPECT_EQ(message_exception(std::logic_error("std::logic_error")), nullptr);
+  EXPECT_EQ(message_exception(std::runtime_error("")), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -10,33 +12,43 @@ namespace lanceur {
 namespace {
 
 using std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-// Waits until `duree` has passed since `depart`: the throttle's own clock.
-void attendre_depuis(steady_clock::time_point depart, steady_clock::duration duree) {
-  std::this_thread::sleep_until(depart + duree);
-}
-
+// A sink on a clock that only the test moves.
 struct Recueil {
+  steady_clock::time_point maintenant{1h};
   std::vector<Progression> vus;
-  SuiviProgression suivi{[this](Progression p) { vus.push_back(std::move(p)); }};
+  SuiviProgression suivi{[this](Progression p) { vus.push_back(std::move(p)); },
+                         [this] { return maintenant; }};
 };
 
-TEST(SuiviProgression, LimiteLesRapportsNonForces) {
+TEST(SuiviProgression, UnRapportNonForceParFenetreDe100ms) {
+  struct Pas {
+    std::chrono::milliseconds avance;  // since the previous report
+    const char* etape;
+    bool force;
+    bool passe;
+  };
+  const Pas pas[] = {
+      {0ms, "telechargement", false, true},  // the first one always passes
+      {99ms, "telechargement", false, false},
+      {1ms, "telechargement", false, true},  // 100 ms after the last one passed
+      {0ms, "telechargement", false, false},
+      {50ms, "telechargement", true, true},  // forced: passes at once, restarts the window
+      {99ms, "telechargement", false, false},
+      {1ms, "assemblage", false, true},  // a new step waits its turn like any report
+      {0ms, "assemblage", true, true},
+      {0ms, "finition", true, true},
+      {10s, "finition", false, true},
+  };
   Recueil r;
-  signaler_progression(r.suivi, "telechargement", 1, 10, false);  // the first one always passes
-  auto passe = steady_clock::now();
-  signaler_progression(r.suivi, "telechargement", 2, 10, false);  // within 100 ms: dropped
-  ASSERT_EQ(r.vus.size(), 1u);
-  attendre_depuis(passe, INTERVALLE_PROGRESSION);
-  signaler_progression(r.suivi, "telechargement", 3, 10, false);
-  ASSERT_EQ(r.vus.size(), 2u);
-
-  signaler_progression(r.suivi, "telechargement", 4, 10, true);   // forced: passes at once
-  signaler_progression(r.suivi, "telechargement", 5, 10, false);  // restarted interval: dropped
-  signaler_progression(r.suivi, "finition", 10, 10, true);
-  const std::vector<Progression> attendus{
-      {"telechargement", 1, 10}, {"telechargement", 3, 10}, {"telechargement", 4, 10}, {"finition", 10, 10}};
-  EXPECT_EQ(r.vus, attendus);
+  std::vector<Progression> attendus;
+  for (std::uint64_t i = 0; i < std::size(pas); ++i) {
+    r.maintenant += pas[i].avance;
+    signaler_progression(r.suivi, pas[i].etape, i, std::size(pas), pas[i].force);
+    if (pas[i].passe) attendus.push_back({pas[i].etape, i, std::size(pas)});
+    ASSERT_EQ(r.vus, attendus) << "report " << i;
+  }
 }
 
 TEST(SuiviProgression, RappelJamaisEntreParDeuxFils) {

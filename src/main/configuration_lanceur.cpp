@@ -1,14 +1,15 @@
-#include "fenetre/configuration_lanceur.h"
+#include "main/configuration_lanceur.h"
 
 #include "integres/fichiers_page_lanceur.h"
 #include "integres/icones_lanceur.h"
+#include "main/services/version.h"
 
 namespace lanceur {
 
 ConfigurationApplication configuration_lanceur() {
   ConfigurationApplication configuration;
   configuration.nom_produit = "Cloudmere";
-  configuration.version = "0.4.0";
+  configuration.version = std::string(VERSION_LANCEUR);
   configuration.identifiant = IDENTIFIANT_APPLICATION;
   configuration.fenetre.label = "main";
   configuration.fenetre.titre = "Cloudmere";

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "systeme/posix/descripteur.h"
+
 namespace lanceur {
 
 namespace {
@@ -20,9 +22,9 @@ void fermer_descripteur(int& descripteur) {
 }  // namespace
 
 std::expected<FichierLecture, std::error_code> FichierLecture::ouvrir(const std::filesystem::path& chemin) {
-  const int descripteur = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descripteur < 0) return std::unexpected(derniere_erreur());
-  return FichierLecture(descripteur);
+  auto descripteur = posix::ouvrir_fichier_regulier(chemin);
+  if (!descripteur) return std::unexpected(descripteur.error());
+  return FichierLecture(descripteur->relacher());
 }
 
 FichierLecture::FichierLecture(FichierLecture&& autre) noexcept
@@ -44,6 +46,12 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
     if (lu >= 0) return static_cast<std::size_t>(lu);
     if (errno != EINTR) return std::unexpected(derniere_erreur());
   }
+}
+
+std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
+  if (decalage > static_cast<std::uint64_t>(INT64_MAX)) return {EINVAL, std::system_category()};
+  if (::lseek(descripteur_, static_cast<off_t>(decalage), SEEK_SET) < 0) return derniere_erreur();
+  return {};
 }
 
 std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,

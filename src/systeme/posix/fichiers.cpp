@@ -1,57 +1,37 @@
 #include "systeme/fichiers.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "systeme/posix/descripteur.h"
+
 namespace lanceur {
 
-namespace {
+using posix::derniere_erreur;
+using posix::Descripteur;
 
-std::error_code derniere_erreur() { return {errno, std::system_category()}; }
-
-// Closes the descriptor whichever way the caller leaves.
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  ~Descripteur() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int get() const { return fd_; }
-  // Closes now, for callers that must know whether the close failed.
-  int fermer() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-std::expected<std::string, std::error_code> lire_fichier_entier(const std::filesystem::path& chemin) {
-  Descripteur fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(derniere_erreur());
+std::expected<std::string, std::error_code> lire_fichier_entier(const std::filesystem::path& chemin,
+                                                                std::uint64_t limite) {
+  const std::error_code trop_long(EFBIG, std::system_category());
+  std::uint64_t taille = 0;
+  auto fd = posix::ouvrir_fichier_regulier(chemin, &taille);
+  if (!fd) return std::unexpected(fd.error());
+  if (taille > limite) return std::unexpected(trop_long);
   std::string contenu;
   // Room for the whole file at once: a piece read whole is not copied again
   // each time the text would have outgrown its room.
-  struct stat etat {};
-  if (::fstat(fd.get(), &etat) == 0 && S_ISREG(etat.st_mode) && etat.st_size > 0)
-    contenu.reserve(static_cast<std::size_t>(etat.st_size));
+  contenu.reserve(static_cast<std::size_t>(taille));
   char tampon[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), tampon, sizeof tampon);
+    const ssize_t n = ::read(fd->get(), tampon, sizeof tampon);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(derniere_erreur());
     }
     if (n == 0) return contenu;
+    if (static_cast<std::uint64_t>(n) > limite - contenu.size()) return std::unexpected(trop_long);
     contenu.append(tampon, static_cast<std::size_t>(n));
   }
 }

@@ -5,6 +5,9 @@
 
 #include <cerrno>
 
+#include "systeme/posix/descripteur.h"
+#include "systeme/posix/liberation.h"
+
 namespace lanceur {
 
 namespace {
@@ -13,17 +16,7 @@ namespace {
 // to stay far below the process's limit on open files.
 constexpr std::size_t POIGNEES_MAX = 256;
 
-std::error_code derniere_erreur() { return {errno, std::system_category()}; }
-
 }  // namespace
-
-LiberationDifferee::LiberationDifferee(int fils) {
-  try {
-    for (int i = 0; i < fils; ++i) fils_.emplace_back([this] { fermer_en_boucle(); });
-  } catch (const std::system_error&) {
-    // Fewer threads, or none.
-  }
-}
 
 LiberationDifferee::~LiberationDifferee() {
   {
@@ -51,6 +44,14 @@ void LiberationDifferee::fermer_en_boucle() {
 }
 
 void LiberationDifferee::garder(int poignee) {
+  if (!demarre_) {
+    demarre_ = true;
+    try {
+      for (int i = 0; i < fils_voulus_; ++i) fils_.emplace_back([this] { fermer_en_boucle(); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none.
+    }
+  }
   if (fils_.empty()) {
     ::close(poignee);
     return;
@@ -64,17 +65,22 @@ void LiberationDifferee::garder(int poignee) {
 }
 
 std::error_code LiberationDifferee::supprimer(const std::filesystem::path& chemin) {
+  return posix::AccesLiberation::supprimer_dans(*this, AT_FDCWD, chemin.c_str());
+}
+
+namespace posix {
+
+std::error_code AccesLiberation::supprimer_dans(LiberationDifferee& liberation, int dossier,
+                                                const char* nom) {
   // O_PATH opens without reading anything (a named pipe does not block, no
   // right to read is needed) and O_NOFOLLOW keeps a link itself: the handle
   // only holds the entry that the unlink removes.
-  const int poignee = ::open(chemin.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  if (::unlink(chemin.c_str()) != 0) {
-    const std::error_code erreur = derniere_erreur();
-    if (poignee >= 0) ::close(poignee);
-    return erreur;
-  }
-  if (poignee >= 0) garder(poignee);
+  Descripteur poignee(::openat(dossier, nom, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (::unlinkat(dossier, nom, 0) != 0) return errno == ENOENT ? std::error_code() : derniere_erreur();
+  if (poignee.get() >= 0) liberation.garder(poignee.relacher());
   return {};
 }
+
+}  // namespace posix
 
 }  // namespace lanceur

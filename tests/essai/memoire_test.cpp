@@ -1,0 +1,102 @@
+// A server that never ends a body cannot make the launcher grow: the real
+// program runs under a limit of its address space (`ulimit -v`) while the
+// status, a record, a piece or the launcher's installer comes without end,
+// announced as endless or chunked, and each run ends with its usual message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "essai/jeu_essai.h"
+#include "publication/fichiers_serveur.h"
+
+namespace lanceur {
+namespace {
+
+using namespace test;
+
+// Far above what a run needs (libraries, six workers and their arenas, the
+// largest capped body), far below what an unbounded endless body reaches
+// within its time limits.
+constexpr unsigned long MEMOIRE_KIO = 2UL << 20;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers reserve terabytes of shadow memory: no limit can apply.
+constexpr bool LIMITE_POSSIBLE = false;
+#else
+constexpr bool LIMITE_POSSIBLE = true;
+#endif
+
+ResultatProcessus essai_borne(JeuPublie& jeu, std::vector<std::string> arguments) {
+  OptionsProcessus options;
+  options.environnement["LANCEUR_SERVEUR"] = jeu.adresse();
+  std::vector<std::string> tout = {
+      "-c",
+      LIMITE_POSSIBLE ? "ulimit -v $1 && shift && exec \"$@\"" : "shift && exec \"$@\"",
+      "sh",
+      std::to_string(MEMOIRE_KIO),
+      PROGRAMME_LANCEUR.string(),
+      "--essai",
+      jeu.donnees().string()};
+  tout.insert(tout.end(), arguments.begin(), arguments.end());
+  return lancer_processus("/bin/sh", tout, options);
+}
+
+TEST(MemoireBornee, UnCorpsSansFinNeFaitPasGrandirLeLanceur) {
+  if (!LIMITE_POSSIBLE) std::cout << "sanitized build: run without the address-space limit\n";
+  JeuPublie jeu;
+  DossierTemporaire source;
+  ecrire_fichier(source / "Lanceur-0.5.0.exe", std::string(5000, 'L'));
+  const auto lanceur = publier_lanceur(jeu.arbre(), source / "Lanceur-0.5.0.exe", "0.5.0");
+  ASSERT_TRUE(lanceur.has_value()) << lanceur.error();
+  const std::string morceau = JeuPublie::chemin_serveur(jeu.manifeste().fichiers[0].morceaux[0].h);
+  const std::string illisible = "ERREUR unreadable answer from the server (error decoding response body)";
+  const std::string maj = (jeu.donnees() / "maj").string();
+
+  struct Cas {
+    std::string chemin;
+    std::vector<std::string> arguments;
+    std::string attendu;  // the last line, without the elapsed time of an OK
+    bool fragmente_seulement = false;
+  };
+  const Cas cas[] = {
+      {"serveur.json",
+       {"serveur"},
+       R"(OK {"en_ligne":false,"joueurs":0,"joueurs_max":0,"version":null,"ecart":null})"},
+      {"version.json", {"installer"}, illisible},
+      {"manifeste-1.0.json", {"installer"}, illisible},
+      {"lanceur/version.json", {"lanceur"}, "OK pas de mise à jour (lanceur 0.4.0)"},
+      {"lanceur/" + lanceur->fichier,
+       {"lanceur-telecharger", maj},
+       "ERREUR the downloaded file has the wrong size"},
+      // Four attempts, 12 s of pauses: once is enough.
+      {morceau, {"installer"}, "ERREUR download failed: piece damaged during the transfer", true},
+  };
+  ASSERT_TRUE(std::filesystem::is_regular_file(jeu.arbre() / cas[2].chemin)) << "manifest name";
+  for (const Cas& c : cas) {
+    for (const bool fragmente : {false, true}) {
+      if (c.fragmente_seulement && !fragmente) continue;
+      SCOPED_TRACE(c.chemin + (fragmente ? " chunked" : " announced"));
+      jeu.serveur().retirer_pannes();
+      Panne sans_fin;
+      sans_fin.sans_fin = true;
+      sans_fin.fragmente = fragmente;
+      jeu.serveur().regler_panne(c.chemin, sans_fin);
+      const auto r = essai_borne(jeu, c.arguments);
+      EXPECT_EQ(r.signal, std::nullopt);
+      ASSERT_FALSE(r.sortie.empty());
+      const std::string derniere = r.sortie.back();
+      if (c.attendu.starts_with("OK ")) {
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(derniere.substr(0, c.attendu.size()), c.attendu);
+      } else {
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(derniere, c.attendu);
+      }
+      for (const auto& ligne : r.erreurs) ADD_FAILURE() << "stderr: " << ligne;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lanceur

@@ -1,0 +1,32 @@
+// A bind mount of one folder of a test's temporary folder onto another, for
+// tests of walks that must not enter another volume. Only folders inside the
+// test's own temporary folder are ever mounted, in a mount namespace of the
+// test process's own when the system allows it (so a crash can't leave the
+// mount behind), and the mount is undone when the object goes.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "support/dossier_temporaire.h"
+
+namespace lanceur::test {
+
+class MontageLie {
+ public:
+  // Why not, when the mount can't be made here (not root, no right to
+  // mount): the test then skips.
+  static std::expected<MontageLie, std::string> creer(const DossierTemporaire& dossier,
+                                                      const std::filesystem::path& source,
+                                                      const std::filesystem::path& cible);
+  MontageLie(MontageLie&& autre) noexcept;
+  MontageLie& operator=(MontageLie&&) = delete;
+  ~MontageLie();
+
+ private:
+  explicit MontageLie(std::filesystem::path cible) : cible_(std::move(cible)) {}
+  std::filesystem::path cible_;
+};
+
+}  // namespace lanceur::test
