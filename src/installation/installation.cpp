@@ -1,6 +1,5 @@
 #include "installation/installation.h"
 
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -89,7 +88,7 @@ class Reconstruction {
 Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
   if (!chemin) return echec(std::move(chemin.error()));
-  const fs::path temporaire = chemin->parent_path() / (chemin->filename().string() + ".nouveau");
+  const fs::path temporaire = chemin_temporaire(*chemin);
   const auto deja = identite_fichier(temporaire);
   if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
     for (std::size_t i = 0; i < fichier.morceaux.size(); ++i) anticipee_.suivant();

@@ -12,7 +12,6 @@
 // does not grow with the game's size.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>

@@ -1,6 +1,5 @@
 #include "installation/planification.h"
 
-#include <limits>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -10,6 +9,7 @@
 #include "main/services/en_parallele.h"
 #include "main/services/somme_bornee.h"
 #include "systeme/entrees.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
 
@@ -30,6 +30,13 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   if (local)
     for (const Fichier& f : local->fichiers) installes.insert_or_assign(f.chemin, &f);
 
+  // A file named as another file's temporary would be truncated by that
+  // file's rebuild and then moved onto it: it is refused, in either order.
+  std::unordered_set<std::string> temporaires;
+  for (const Fichier& f : fichiers_serveur)
+    if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
+      temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
+
   // Paths and presence first, in order: the first refused path ends the
   // listing before any file is read.
   std::vector<fs::path> chemins;
@@ -38,6 +45,7 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   for (const Fichier& f : fichiers_serveur) {
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
+    if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
     if (fichier_present(*chemin, f.taille)) presents.push_back(chemins.size());
     chemins.push_back(std::move(*chemin));
   }

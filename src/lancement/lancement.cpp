@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "dossiers/contexte.h"
 #include "installation/chemin_jeu.h"
