@@ -22,9 +22,8 @@ namespace {
 // The path without trailing separators, or nothing for a root or a path with
 // no last component (which has no parent to be deleted from).
 std::optional<fs::path> sans_separateur_final(const fs::path& dossier) {
-  std::string texte = dossier.lexically_normal().native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  const fs::path propre{texte};
+  fs::path propre = dossier.lexically_normal();
+  while (propre.has_relative_path() && propre.filename().empty()) propre = propre.parent_path();
   if (!propre.has_parent_path() || propre.parent_path() == propre) return std::nullopt;
   const fs::path nom = propre.filename();
   if (nom.empty() || nom == "." || nom == "..") return std::nullopt;

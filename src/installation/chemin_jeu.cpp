@@ -4,6 +4,7 @@
 
 #include "dossiers/contexte.h"
 #include "installation/ecriture_manifeste.h"
+#include "main/services/chemin_texte.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
@@ -15,7 +16,7 @@ bool nom_du_lanceur(const std::filesystem::path& base, std::string_view premier)
   static const std::array<std::filesystem::path, 5> NOMS = {NOM_TELECHARGEMENT, NOM_MANIFESTE_LOCAL,
                                                             chemin_json_nouveau(NOM_MANIFESTE_LOCAL),
                                                             NOM_MARQUEUR, NOM_COPIE_EN_COURS};
-  const std::string cle = cle_chemin(base / std::string(premier));
+  const std::string cle = cle_chemin(base / chemin_depuis_texte(premier));
   for (const auto& nom : NOMS)
     if (cle == cle_chemin(base / nom)) return true;
   return false;
@@ -24,7 +25,9 @@ bool nom_du_lanceur(const std::filesystem::path& base, std::string_view premier)
 }  // namespace
 
 std::filesystem::path chemin_temporaire(const std::filesystem::path& chemin) {
-  return chemin.parent_path() / (chemin.filename().string() + ".nouveau");
+  std::filesystem::path temporaire = chemin;
+  temporaire += ".nouveau";
+  return temporaire;
 }
 
 Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base, std::string_view chemin) {
@@ -41,7 +44,7 @@ Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base
     const std::string_view partie = chemin.substr(debut, fin == std::string_view::npos ? fin : fin - debut);
     if (partie.empty() || partie == "." || partie == "..") return refus();
     if (debut == 0 && nom_du_lanceur(base, partie)) return refus();
-    resultat /= std::filesystem::path(std::string(partie));
+    resultat /= chemin_depuis_texte(partie);
     if (fin == std::string_view::npos) return resultat;
     debut = fin + 1;
   }
