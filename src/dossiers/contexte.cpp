@@ -65,8 +65,10 @@ ContexteDossiers construire_contexte(const fs::path& donnees, const fs::path& do
 ContexteDossiers charger_dossiers(const fs::path& donnees) {
   const auto reglage = lire_reglage(donnees);
   // Only an absolute path is a choice; anything else means the default.
-  if (reglage && reglage->dossier_jeu && reglage->dossier_jeu->starts_with('/'))
-    return construire_contexte(donnees, fs::path(*reglage->dossier_jeu), false);
+  if (reglage && reglage->dossier_jeu) {
+    fs::path choisi = chemin_depuis_texte(*reglage->dossier_jeu);
+    if (choisi.is_absolute()) return construire_contexte(donnees, std::move(choisi), false);
+  }
   ContexteDossiers contexte = construire_contexte(donnees, donnees / NOM_DOSSIER_DEFAUT, true);
   entretenir_dossier_defaut(contexte);
   return contexte;

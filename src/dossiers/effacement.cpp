@@ -22,9 +22,8 @@ namespace {
 // The path without trailing separators, or nothing for a root or a path with
 // no last component (which has no parent to be deleted from).
 std::optional<fs::path> sans_separateur_final(const fs::path& dossier) {
-  std::string texte = dossier.lexically_normal().native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  const fs::path propre{texte};
+  fs::path propre = dossier.lexically_normal();
+  while (propre.has_relative_path() && propre.filename().empty()) propre = propre.parent_path();
   if (!propre.has_parent_path() || propre.parent_path() == propre) return std::nullopt;
   const fs::path nom = propre.filename();
   if (nom.empty() || nom == "." || nom == "..") return std::nullopt;
@@ -56,9 +55,12 @@ std::error_code effacer_en_dernier(const fs::path& dossier, std::string_view der
   // the directory stream.
   const auto entrees = lister_dossier(dossier);
   if (!entrees) return entrees.error();
+  // One pool for the whole folder: the space of every file is given back
+  // while the next names go.
+  LiberationDifferee liberation;
   for (const Entree& entree : *entrees) {
     if (entree.nom == dernier) continue;
-    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom)) return erreur;
+    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom, liberation)) return erreur;
   }
   if (const std::error_code erreur = supprimer_entree(dossier / dernier)) return erreur;
   return supprimer_entree(dossier);

@@ -32,7 +32,7 @@ GenreDossier classer_dossier(const fs::path& chemin) {
 }
 
 Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
-  if (!parent.native().starts_with('/') || !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
+  if (!parent.is_absolute() || !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
     return echec(choisir(MSG_DOSSIER_INTROUVABLE));
   if (est_fichier(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;

@@ -1,6 +1,5 @@
 #include "lancement/lancement.h"
 
-#include <cstdlib>
 #include <mutex>
 
 #include "dossiers/contexte.h"
@@ -9,14 +8,14 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "systeme/entrees.h"
+#include "systeme/environnement.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
 
 std::filesystem::path dossier_systeme() {
-  const char* racine = std::getenv("SystemRoot");
-  const std::filesystem::path windows =
-      racine != nullptr && est_utf8_valide(racine) ? std::filesystem::path(racine) : "C:\\Windows";
+  const std::optional<std::string> racine = variable_environnement("SystemRoot");
+  const std::filesystem::path windows = racine ? chemin_depuis_texte(*racine) : "C:\\Windows";
   return windows / "System32";
 }
 

@@ -1,5 +1,6 @@
 // Showing the game folder in the file manager: the folder itself or its
-// nearest existing parent, handed to "xdg-open" as one argument.
+// nearest existing parent, handed to "xdg-open" ("explorer" on Windows) as
+// one argument.
 #pragma once
 
 #include "main/hote/hote.h"
@@ -8,7 +9,11 @@
 
 namespace lanceur {
 
+#ifdef _WIN32
+inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "explorer";
+#else
 inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "xdg-open";
+#endif
 
 inline constexpr Paire MSG_DISQUE_JEU_INTROUVABLE{"the game's drive can't be found",
                                                   "le disque du jeu est introuvable"};
