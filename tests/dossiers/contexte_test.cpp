@@ -70,6 +70,8 @@ TEST(ChargerDossiers, TexteDuReglage) {
       {"{\"dossier_jeu\":\"/a\xFF\"}", std::nullopt},
       {"{\"x\":\"\xC0\xAF\",\"dossier_jeu\":\"/a\"}", std::nullopt},  // invalid even where skipped
       {utf16, std::nullopt},
+      {R"({"dossier_jeu":"/srv/Jeux\u0000/etc"})", std::nullopt},
+      {R"({"x":1e999,"y":)" + std::string(400, '7') + R"(,"z":"\udfff","dossier_jeu":"/a"})", "/a"},
   };
   for (const auto& [texte, attendu] : cas) {
     test::DossierTemporaire donnees;
