@@ -29,7 +29,11 @@ constexpr std::uint64_t TAILLE_MAX_REGLAGE = 1 << 20;
 std::optional<Reglage> lire_reglage(const fs::path& donnees) {
   const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE, TAILLE_MAX_REGLAGE);
   if (!texte || !est_utf8_valide(*texte)) return std::nullopt;
-  return lire_json(*texte, description_reglage());
+  auto reglage = lire_json(*texte, description_reglage());
+  // No path holds a NUL: the system would stop there and name another folder.
+  if (reglage && reglage->dossier_jeu && reglage->dossier_jeu->find('\0') != std::string::npos)
+    return std::nullopt;
+  return reglage;
 }
 
 // Brings the older layout into the default folder and marks it. Each step
@@ -79,7 +83,7 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
     return echec(choisir(MSG_REGLAGE_IMPOSSIBLE, texte_erreur(ec)));
   };
   std::error_code ec;
-  fs::create_directories(donnees, ec);
+  ec = creer_dossiers(donnees);
   if (ec) return impossible(ec);
 
   std::string texte = "{}";

@@ -55,9 +55,12 @@ std::error_code effacer_en_dernier(const fs::path& dossier, std::string_view der
   // the directory stream.
   const auto entrees = lister_dossier(dossier);
   if (!entrees) return entrees.error();
+  // One pool for the whole folder: the space of every file is given back
+  // while the next names go.
+  LiberationDifferee liberation;
   for (const Entree& entree : *entrees) {
     if (entree.nom == dernier) continue;
-    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom)) return erreur;
+    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom, liberation)) return erreur;
   }
   if (const std::error_code erreur = supprimer_entree(dossier / dernier)) return erreur;
   return supprimer_entree(dossier);

@@ -70,6 +70,8 @@ TEST(ChargerDossiers, TexteDuReglage) {
       {"{\"dossier_jeu\":\"/a\xFF\"}", std::nullopt},
       {"{\"x\":\"\xC0\xAF\",\"dossier_jeu\":\"/a\"}", std::nullopt},  // invalid even where skipped
       {utf16, std::nullopt},
+      {R"({"dossier_jeu":"/srv/Jeux\u0000/etc"})", std::nullopt},
+      {R"({"x":1e999,"y":)" + std::string(400, '7') + R"(,"z":"\udfff","dossier_jeu":"/a"})", "/a"},
   };
   for (const auto& [texte, attendu] : cas) {
     test::DossierTemporaire donnees;
@@ -200,7 +202,8 @@ TEST(EnregistrerReglage, EchecLaisseLAncienFichier) {
   const auto resultat = enregistrer_reglage(donnees / "fichier" / "donnees", std::nullopt);
   ASSERT_FALSE(resultat.has_value());
   EXPECT_TRUE(resultat.error().starts_with("the setting can't be saved (")) << resultat.error();
-  EXPECT_TRUE(resultat.error().ends_with(" (os error 20))")) << resultat.error();
+  // A file where a folder must go: the name is taken.
+  EXPECT_TRUE(resultat.error().ends_with(" (os error 17))")) << resultat.error();
 }
 
 TEST(EnregistrerReglage, RenommageImpossibleLaisseLeNouveau) {

@@ -1,14 +1,18 @@
 #include "installation/installation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dossiers/marge_espace.h"
@@ -18,6 +22,8 @@
 #include "main/services/taille.h"
 #include "publication/ecriture_version.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
+#include "support/sans_blocage.h"
 #include "systeme/identite.h"
 #include "systeme/processus.h"
 
@@ -301,6 +307,65 @@ TEST_F(Installation, MorceauEnCacheIllisibleResteIntrouvable) {
   EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
 }
 
+// A named pipe where the launcher reads a file whole or a piece from (a
+// cached piece, the installed-manifest copy, a local file a piece is taken
+// from) is never opened: each is the unreadable or absent case, at once.
+TEST_F(Installation, TubesJamaisOuverts) {
+  const Publication p1 = publier(JEU_V1, "1.0");
+  const Morceau& m = p1.manifeste.fichiers[2].morceaux[0];
+  const fs::path piece = contexte.dossier_telechargement / (m.h + ".zst");
+  fs::create_directories(contexte.dossier_telechargement);
+  ASSERT_EQ(::mkfifo(piece.c_str(), 0600), 0);
+  Resultat<std::string> r;
+  EXPECT_TRUE(test::fini_sans_blocage([&] { r = installer(); }, {piece}));
+  EXPECT_EQ(r.error(), "a piece of the game can't be found");
+  fs::remove(piece);
+
+  fs::create_directories(jeu);
+  ASSERT_EQ(::mkfifo(contexte.manifeste_local.c_str(), 0600), 0);
+  EXPECT_TRUE(test::fini_sans_blocage([&] { r = installer(); }, {contexte.manifeste_local}));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  verifier_installe(p1);
+
+  // The next version takes a piece from data/c.pak, now a pipe: the piece
+  // comes from the server instead.
+  fs::remove(jeu / "data/c.pak");
+  ASSERT_EQ(::mkfifo((jeu / "data/c.pak").c_str(), 0600), 0);
+  Contenus v2 = JEU_V1;
+  v2.erase("data/c.pak");
+  v2["data/e.pak"] = JEU_V1.at("data/c.pak");
+  const Publication p2 = publier(v2, "2.0");
+  EXPECT_TRUE(test::fini_sans_blocage([&] { r = installer(); }, {jeu / "data/c.pak"}));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  verifier_installe(p2);
+  EXPECT_GT(requetes_morceaux(), 0u);
+}
+
+// A volume mounted where an old version had a folder, and one mounted inside
+// the piece cache: the clean-up deletes nothing on either, and the cache's
+// removal never empties the volume inside it.
+TEST_F(Installation, NettoyageEtCacheRestentSurLeVolumeDuJeu) {
+  Contenus v1 = JEU_V1;
+  v1["extra/x.pak"] = test::octets(1000, 4);
+  publier(v1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  const fs::path volume = tmp / "volume";
+  test::ecrire_fichier(volume / "x.pak", "au joueur");
+  test::ecrire_fichier(volume / "Sous" / "y", "aussi");
+  auto sur_extra = test::MontageLie::creer(tmp, volume, jeu / "extra");
+  if (!sur_extra) GTEST_SKIP() << sur_extra.error();
+  fs::create_directories(contexte.dossier_telechargement / "monte");
+  auto dans_cache = test::MontageLie::creer(tmp, volume, contexte.dossier_telechargement / "monte");
+  ASSERT_TRUE(dans_cache) << dans_cache.error();
+
+  publier(JEU_V1, "2.0");
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(test::lire_fichier(volume / "x.pak"), "au joueur");
+  EXPECT_EQ(test::lire_fichier(volume / "Sous" / "y"), "aussi");
+  EXPECT_EQ(test::lire_fichier(contexte.dossier_telechargement / "monte" / "x.pak"), "au joueur");
+}
+
 TEST_F(Installation, EmpreinteDuManifesteFausse) {
   Publication p = publier(JEU_V1, "1.0");
   ASSERT_TRUE(installer().has_value());
@@ -471,7 +536,7 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
   const Publication p = publier(JEU_V1, "1.0");
   // The game folder's parent is a file.
   test::ecrire_fichier(donnees, "pas un dossier");
-  EXPECT_EQ(installer().error(), "the game folder can't be created (file or folder not found)");
+  EXPECT_EQ(installer().error(), "the game folder can't be created (File exists (os error 17))");
   fs::remove(donnees);
 
   // The marker's name is taken by a folder.
@@ -489,6 +554,191 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
     EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
   EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
+}
+
+// What one install leaves behind, to compare a rebuild with its readers
+// ahead against the writer alone.
+struct Issue {
+  Resultat<std::string> resultat;
+  std::vector<Progression> forces;         // every report but the throttled ones
+  std::vector<std::uint64_t> assemblages;  // `fait` of the "assemblage" reports that passed
+  std::map<std::string, std::uint64_t> requetes;
+  std::vector<std::chrono::seconds> pauses;
+  std::map<std::string, std::string> disque;  // every file under the game folder, cache included
+};
+
+// A game whose middle piece recurs in later files, so that readers ahead
+// meet it beside the writer that fetches it again; each case is installed by
+// the writer alone and with its readers, from the same start.
+TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
+  const std::string commun = test::octets(3000, 50);
+  const Contenus jeu_partage{{"Jeu.exe", test::octets(4000, 1)},
+                             {"data/a.pak", test::octets(3000, 2) + commun},
+                             {"data/b.pak", test::octets(2000, 3) + commun + test::octets(1000, 4)},
+                             {"data/c.pak", commun + test::octets(2500, 5)},
+                             {"data/d.pak", test::octets(3000, 6) + commun}};
+  const Publication p = publier(jeu_partage, "1.0");
+
+  // The piece of b.pak found in most other files, and where the sequential
+  // loop meets it first. `fins` holds the running `fait` after each piece.
+  std::map<std::string, std::set<std::string>> fichiers_de;
+  for (const Fichier& f : p.manifeste.fichiers)
+    for (const Morceau& m : f.morceaux) fichiers_de[m.h].insert(f.chemin);
+  const Fichier& b = *std::ranges::find(p.manifeste.fichiers, std::string("data/b.pak"), &Fichier::chemin);
+  const Morceau& m =
+      *std::ranges::max_element(b.morceaux, {}, [&](const Morceau& x) { return fichiers_de[x.h].size(); });
+  ASSERT_GE(fichiers_de[m.h].size(), 3u);
+  std::vector<std::uint64_t> fins;
+  std::uint64_t avant_premier = 0, fin_de_b = 0, fait = 0;
+  bool vu = false;
+  for (const Fichier& f : p.manifeste.fichiers) {
+    for (const Morceau& x : f.morceaux) {
+      if (x.h == m.h && !vu) avant_premier = fait, vu = true;
+      fins.push_back(fait += x.t);
+    }
+    if (f.chemin == "data/b.pak") fin_de_b = fait;
+  }
+  const fs::path en_cache = contexte.dossier_telechargement / (m.h + ".zst");
+  // A piece of d.pak alone, met after b.pak.
+  const Fichier& d = *std::ranges::find(p.manifeste.fichiers, std::string("data/d.pak"), &Fichier::chemin);
+  const Morceau& propre_a_d = d.morceaux.front();
+  ASSERT_EQ(fichiers_de[propre_a_d.h].size(), 1u);
+
+  struct Cas {
+    std::string nom;
+    std::function<void()> preparer;
+    std::optional<std::string> erreur;  // starts the error text; none: success
+    std::uint64_t dernier_fait;         // the furthest "assemblage" report
+  };
+  const std::vector<Cas> cas{
+      {"damaged in the cache",
+       [&] { test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau")); }, std::nullopt, fait},
+      {"damaged in the cache and missing on the server",
+       [&] {
+         test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau"));
+         serveur->regler_panne(test::chemin_requete(m), test::panne_reponse(404));
+       },
+       "download failed: the server answers 404 Not Found", avant_premier},
+      // Later faults stay unseen: the damaged copy of a later piece is not
+      // deleted, nor fetched again.
+      {"a write fails",
+       [&] {
+         fs::create_directories(jeu / "data");
+         fs::create_symlink("/dev/full", jeu / "data/b.pak.nouveau");
+         test::ecrire_fichier(contexte.dossier_telechargement / (propre_a_d.h + ".zst"),
+                              test::compresser("pas le bon morceau"));
+         serveur->regler_panne(test::chemin_requete(propre_a_d), test::panne_reponse(404));
+       },
+       "can't write the file (", fin_de_b},
+  };
+
+  const auto installer_avec = [&](const Cas& c, int lecteurs) {
+    fs::remove_all(jeu);
+    serveur->retirer_pannes();
+    serveur->remettre_compteurs();
+    c.preparer();
+    pauses.clear();
+    rapports.clear();
+    SuiviProgression suivi([this](Progression r) { rapports.push_back(std::move(r)); });
+    Issue issue{
+        .resultat = installer_jeu(
+            contexte, suivi, false, [this](std::chrono::seconds s) { pauses.push_back(s); }, lecteurs),
+        .forces = {},
+        .assemblages = {},
+        .requetes = {},
+        .pauses = {},
+        .disque = {}};
+    for (const Progression& r : rapports) {
+      if (r.etape == "assemblage") {
+        issue.assemblages.push_back(r.fait);
+      } else if (r.etape != "telechargement" || r.fait == 0 || r.fait == r.total) {
+        issue.forces.push_back(r);
+      }
+    }
+    for (const RequeteRecue& r : serveur->journal()) ++issue.requetes[r.chemin];
+    issue.pauses = pauses;
+    for (const auto& e : fs::recursive_directory_iterator(jeu))
+      if (!e.is_directory())
+        issue.disque[e.path().lexically_relative(jeu).string()] =
+            e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : test::lire_fichier(e.path());
+    return issue;
+  };
+
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const Issue seul = installer_avec(c, 0);
+    const Issue anticipee = installer_avec(c, LECTEURS_ANTICIPES);
+    if (c.erreur) {
+      ASSERT_FALSE(seul.resultat.has_value());
+      EXPECT_TRUE(seul.resultat.error().starts_with(*c.erreur)) << seul.resultat.error();
+      EXPECT_TRUE(fichiers_nouveau(jeu).empty());
+      EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
+    } else {
+      ASSERT_TRUE(anticipee.resultat.has_value()) << anticipee.resultat.error();
+      verifier_installe(p);
+    }
+    // Throttled reports: any of them may be dropped, but those that pass are
+    // the sequential loop's, in its order, and none beyond the failure.
+    for (const Issue* i : {&seul, &anticipee}) {
+      EXPECT_TRUE(std::ranges::is_sorted(i->assemblages));
+      for (const std::uint64_t f : i->assemblages) {
+        EXPECT_TRUE(std::ranges::binary_search(fins, f)) << f;
+        EXPECT_LE(f, c.dernier_fait);
+      }
+    }
+    EXPECT_EQ(anticipee.requetes.at(test::chemin_requete(m)), c.erreur == cas[1].erreur ? 4u : 1u);
+    if (c.erreur == cas[2].erreur) {
+      EXPECT_FALSE(anticipee.requetes.contains(test::chemin_requete(propre_a_d)));
+    }
+    EXPECT_EQ(seul.resultat, anticipee.resultat);
+    EXPECT_EQ(seul.forces, anticipee.forces);
+    EXPECT_EQ(seul.requetes, anticipee.requetes);
+    EXPECT_EQ(seul.pauses, anticipee.pauses);
+    EXPECT_EQ(seul.disque.size(), anticipee.disque.size());
+    for (const auto& [chemin, contenu] : seul.disque)
+      EXPECT_TRUE(anticipee.disque.contains(chemin) && anticipee.disque.at(chemin) == contenu) << chemin;
+  }
+}
+
+// Writes go on a thread of their own, behind the writer: a write that fails
+// in the middle of a file is still the error, and the server is not asked
+// for a later piece of that file that a write in place would never reach.
+TEST_F(Installation, EcritureEchoueeAvantUnMorceauAReprendre) {
+  const fs::path source = tmp / "gros";
+  test::ecrire_fichier(source / "Jeu.exe", "programme");
+  test::ecrire_fichier(source / "gros.pak", test::octets(3 << 20, 40));
+  OptionsPublication options;
+  options.version = "gros";
+  options.executable = "Jeu.exe";
+  options.tailles = {.minimum = 64 * 1024, .moyenne = 128 * 1024, .maximum = 256 * 1024};
+  const auto p = lanceur::publier(source, serveur->racine(), options);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  const Fichier& gros = *std::ranges::find(p->manifeste.fichiers, std::string("gros.pak"), &Fichier::chemin);
+  // The first piece after the first full buffer: the writer meets it while
+  // that buffer's write is under way.
+  std::size_t i = 0;
+  for (std::uint64_t debut = 0; debut < TAILLE_BLOC; debut += gros.morceaux[i++].t) {
+  }
+  const Morceau& suivant = gros.morceaux.at(i);
+  const fs::path en_cache = contexte.dossier_telechargement / (suivant.h + ".zst");
+
+  for (const int lecteurs : {0, LECTEURS_ANTICIPES}) {
+    SCOPED_TRACE(lecteurs);
+    fs::remove_all(jeu);
+    fs::create_directories(jeu);
+    fs::create_symlink("/dev/full", jeu / "gros.pak.nouveau");
+    test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau"));
+    serveur->regler_panne(test::chemin_requete(suivant), test::panne_reponse(404));
+    serveur->remettre_compteurs();
+    SuiviProgression suivi([](Progression) {});
+    const auto r = installer_jeu(
+        contexte, suivi, false, [](std::chrono::seconds) {}, lecteurs);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("can't write the file (")) << r.error();
+    EXPECT_EQ(serveur->requetes(test::chemin_requete(suivant)), 0u);
+    EXPECT_TRUE(test::lire_fichier(en_cache) == test::compresser("pas le bon morceau"));
+    EXPECT_TRUE(fichiers_nouveau(jeu).empty());
+  }
 }
 
 // Resident memory of this process, in kB, from /proc/self/status.
