@@ -92,8 +92,10 @@ bash "$racine/outils/windows/dependances.sh" "$windows/dependances"
 configurer "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64-x86_64.cmake" -DLANCEUR_PREFIXE_WINDOWS="$windows/dependances/prefixe"
 export WINEPREFIX="$windows/wine"
+# The prefix made first, then its server kept for the whole stage.
 "$racine/outils/windows/wine.sh" "$WINEPREFIX" cmd /c exit 0
-WINEDEBUG=-all wineserver -p
+wineserver -w
+wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 cmake --build "$windows" -j "$coeurs" >/dev/null
 essais "$windows" || exit 1
