@@ -78,22 +78,13 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
   return plan;
 }
 
-void ecrire_champ_libre(std::string& objet, std::optional<std::uint64_t> libre) {
-  if (!objet.empty() && objet.back() != '{') objet += ',';
-  objet += "\"libre\":";
-  objet += libre ? std::to_string(*libre) : "null";
-}
-
 std::string ecrire_plan_deplacement(const PlanDeplacement& plan) {
-  std::string texte = "{\"destination\":";
-  ecrire_chaine_json(texte, plan.destination);
-  texte += ",\"copie\":";
-  texte += plan.copie ? "true" : "false";
-  texte += ",\"taille\":";
-  texte += std::to_string(plan.taille);
-  ecrire_champ_libre(texte, plan.libre);
-  texte += '}';
-  return texte;
+  return ObjetJson()
+      .texte("destination", plan.destination)
+      .booleen("copie", plan.copie)
+      .nombre("taille", plan.taille)
+      .nombre_ou_nul("libre", plan.libre)
+      .fermer();
 }
 
 }  // namespace lanceur

@@ -44,8 +44,4 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
 // {"destination":...,"copie":...,"taille":...,"libre":...}, compact.
 std::string ecrire_plan_deplacement(const PlanDeplacement& plan);
 
-// Appends "libre":N or "libre":null to an object being written, after a comma
-// unless the object has no member yet.
-void ecrire_champ_libre(std::string& objet, std::optional<std::uint64_t> libre);
-
 }  // namespace lanceur
