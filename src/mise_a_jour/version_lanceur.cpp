@@ -121,12 +121,11 @@ std::optional<MiseAJourLanceur> valider_version_lanceur(const VersionLanceur& pu
 }
 
 std::string ecrire_mise_a_jour_lanceur(const MiseAJourLanceur& maj) {
-  std::string sortie = "{\"version\":";
-  ecrire_chaine_json(sortie, maj.version);
-  sortie += ",\"taille\":" + std::to_string(maj.taille) + ",\"actuelle\":";
-  ecrire_chaine_json(sortie, maj.actuelle);
-  sortie += '}';
-  return sortie;
+  return ObjetJson()
+      .texte("version", maj.version)
+      .nombre("taille", maj.taille)
+      .texte("actuelle", maj.actuelle)
+      .fermer();
 }
 
 }  // namespace lanceur
