@@ -4,10 +4,18 @@
 
 #include "dossiers/contexte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/faits.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DISQUE_JEU_INTROUVABLE{"the game's drive can't be found",
+                                           "le disque du jeu est introuvable"};
+
+}  // namespace
 
 Resultat<void> ouvrir_dossier(Hote& application) {
   const auto contexte = charger_contexte_application(application.dossier_donnees_application());
