@@ -10,10 +10,24 @@
 #include "dossiers/parcours.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_PAR_PRUDENCE{
+    "To be safe, the launcher only deletes the game folder it created itself, and this one doesn't look "
+    "like it: it leaves it alone.",
+    "Par prudence, le lanceur n'efface que le dossier du jeu qu'il a créé lui-même, et celui-ci n'en a pas "
+    "l'air : il n'y touche pas."};
+constexpr Paire MSG_EFFACEMENT_IMPOSSIBLE{
+    "A game file can't be deleted ({}): close the game and try again.",
+    "Un fichier du jeu ne peut pas être effacé ({}) : ferme le jeu puis réessaie."};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -4,12 +4,19 @@
 #include <system_error>
 
 #include "dossiers/contexte.h"
+#include "main/services/langue.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DOSSIER_INTROUVABLE{"This folder can't be found.", "Ce dossier est introuvable."};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -6,10 +6,23 @@
 #include "dossiers/parcours.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/json.h"
+#include "main/services/langue.h"
 #include "main/services/taille.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DEJA_DANS_CE_DOSSIER{"The game is already in this folder.",
+                                         "Le jeu est déjà dans ce dossier."};
+constexpr Paire MSG_DANS_LE_DOSSIER_DU_JEU{
+    "This folder is inside the game folder. Choose another place.",
+    "Ce dossier est à l'intérieur du dossier du jeu. Choisis un autre endroit."};
+constexpr Paire MSG_JEU_DEJA_LA{"There is already a Cloudmere game in \u201c{}\u201d.",
+                                "Il y a déjà un jeu Cloudmere dans « {} »."};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 
 namespace lanceur {
