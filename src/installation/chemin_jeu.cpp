@@ -1,6 +1,14 @@
 #include "installation/chemin_jeu.h"
 
+#include "main/services/langue.h"
+
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_CHEMIN_REFUSE{"path refused: {}", "chemin refusé : {}"};
+
+}  // namespace
 
 Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base, std::string_view chemin) {
   const auto refus = [&] { return echec(choisir(MSG_CHEMIN_REFUSE, chemin)); };

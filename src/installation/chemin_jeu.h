@@ -6,12 +6,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
-
-inline constexpr Paire MSG_CHEMIN_REFUSE{"path refused: {}", "chemin refusé : {}"};
 
 // Refused: the empty text, a leading "/", any "\", ":" or NUL byte, and an
 // empty, "." or ".." component. Otherwise `base` joined part by part.

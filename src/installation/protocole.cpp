@@ -6,9 +6,14 @@
 
 #include "installation/adresse_serveur.h"
 #include "installation/lecture_manifeste.h"
+#include "main/services/langue.h"
 
 namespace lanceur {
 namespace {
+
+constexpr Paire MSG_ADRESSE_MANIFESTE_REFUSEE{"manifest address refused", "adresse de manifeste refusée"};
+constexpr Paire MSG_MANIFESTE_ABIME{"damaged manifest (invalid checksum)",
+                                    "manifeste abîmé (empreinte invalide)"};
 
 std::string_view phrase_statut(std::uint16_t statut) {
   switch (statut) {

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "main/services/langue.h"
+
 namespace lanceur {
 namespace {
 
