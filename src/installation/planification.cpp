@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "installation/chemin_jeu.h"
+#include "installation/telechargement.h"
 #include "main/services/empreinte.h"
 #include "main/services/somme_bornee.h"
 #include "systeme/entrees.h"
@@ -87,7 +88,7 @@ std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a
     for (const Morceau& m : f.morceaux) {
       if (index.contains(m.h)) continue;
       if (!vus.insert(m.h).second) continue;
-      if (existe(dossier_telechargement / (m.h + ".zst"))) continue;
+      if (existe(chemin_morceau_cache(dossier_telechargement, m))) continue;
       a_telecharger.push_back(m);
     }
   }
