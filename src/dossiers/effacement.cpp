@@ -11,6 +11,8 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
+#include "main/services/separateur.h"
+#include "main/services/texte_ascii.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 
@@ -35,10 +37,8 @@ namespace {
 
 // The path without trailing separators, or nothing for a root or a path with
 // no last component (which has no parent to be deleted from).
-std::optional<fs::path> sans_separateur_final(const fs::path& dossier) {
-  std::string texte = dossier.lexically_normal().native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  const fs::path propre{texte};
+std::optional<fs::path> dossier_a_effacer(const fs::path& dossier) {
+  const fs::path propre = sans_separateur_final(dossier.lexically_normal());
   if (!propre.has_parent_path() || propre.parent_path() == propre) return std::nullopt;
   const fs::path nom = propre.filename();
   if (nom.empty() || nom == "." || nom == "..") return std::nullopt;
@@ -47,16 +47,9 @@ std::optional<fs::path> sans_separateur_final(const fs::path& dossier) {
 
 // ASCII folding is exact here: no other character lower-cases to one of the
 // letters of the three accepted names.
-std::string en_minuscules(std::string texte) {
-  std::ranges::transform(texte, texte.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-  });
-  return texte;
-}
-
 bool nom_accepte(const fs::path& nom) {
   static constexpr std::array<std::string_view, 3> NOMS{"cloudmere", "nuvolane", "jeu"};
-  const std::string minuscules = en_minuscules(texte_chemin(nom));
+  const std::string minuscules = minuscules_ascii(texte_chemin(nom));
   return std::ranges::find(NOMS, minuscules) != NOMS.end();
 }
 
@@ -86,7 +79,7 @@ namespace {
 // separators (which would make the system follow a link) and without "." or
 // ".." components, so the folder deleted is the folder checked.
 Resultat<fs::path> dossier_verifie(const fs::path& dossier) {
-  const auto propre = sans_separateur_final(dossier);
+  const auto propre = dossier_a_effacer(dossier);
   const auto genre = genre_entree(propre.value_or(dossier));
   if (!genre || *genre == GenreEntree::Absent) return echec(choisir(MSG_DOSSIER_JEU_INTROUVABLE));
   // A link or a mounted volume is never the folder the launcher made.
