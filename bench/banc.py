@@ -31,6 +31,9 @@ import generer  # noqa: E402
 
 IGNORE = 77
 MIB = 1024 * 1024
+PIC_MAX = 64 * MIB  # peak resident memory of any launcher operation
+ETAT_HORS_LIGNE_MUR = 0.050  # seconds, etat with the server unreachable
+ETAT_HORS_LIGNE_PIC = 24 * MIB
 
 
 class Manque(Exception):
@@ -465,6 +468,16 @@ def executer(args):
             ref = repeter(n, lambda: mesurer(["du", "-sb", jeu]))
             nous = repeter(n, lambda: lancer("etat", ["etat"], serveur=serveur))
             lignes.append(Ligne("etat", nous, "du -sb", ref))
+            # A closed loopback port: the manifest request is refused at once,
+            # so what is left is the program's own start and the folder walk.
+            hors_ligne = dict(env, LANCEUR_SERVEUR="http://127.0.0.1:9/")
+            nous = repeter(n, lambda: mesurer([lanceur, "--essai", donnees, "etat"], env=hors_ligne))
+            derniere_ligne_ok(nous, "etat")
+            if '"hors_ligne":true' not in nous.sortie:
+                raise RuntimeError(f"etat with the server unreachable is not offline:\n{nous.sortie[-3000:]}")
+            lignes.append(Ligne("etat (server unreachable)", nous, "du -sb", ref,
+                                f"< {ETAT_HORS_LIGNE_MUR * 1000:.0f} ms and < {taille_texte(ETAT_HORS_LIGNE_PIC)}",
+                                nous.mur < ETAT_HORS_LIGNE_MUR and nous.pic < ETAT_HORS_LIGNE_PIC))
 
         with section("move"):
             journal("forced-copy move")
@@ -484,12 +497,13 @@ def executer(args):
             journal("uninstall")
             ref = mesurer(["rm", "-rf", chemin("casync-v2")])
             nous = lancer("desinstaller", ["desinstaller"])
-            lignes.append(Ligne("uninstall", nous, "rm -rf of casync's copy of the same game", ref))
+            lignes.append(Ligne("uninstall", nous, "rm -rf of casync's copy of the same game", ref, "<= 1.5x rm -rf",
+                                nous.mur <= 1.5 * ref.mur))
 
-        limite = 100 * MIB
+        limite = PIC_MAX
         for l in lignes:
             if l.nous.pic > limite:
-                l.note = (l.note + "; " if l.note else "") + f"peak RSS {taille_texte(l.nous.pic)} above 100 MiB"
+                l.note = (l.note + "; " if l.note else "") + f"peak RSS {taille_texte(l.nous.pic)} above {taille_texte(limite)}"
         contexte = {
             "titre": f"{taille_texte(taille)} game ({args.taille})",
             "faits": [
@@ -501,7 +515,7 @@ def executer(args):
                            f"{minimum} B + version record and manifest {octets_meta2} B"),
                 ("machine", f"{os.cpu_count()} CPUs, {os.uname().release}; page cache warm (files just written)"),
                 ("left out (subcommand missing in this build)", ", ".join(absentes) or "none"),
-                ("peak RSS under 100 MiB for every launcher operation",
+                (f"peak RSS at most {taille_texte(limite)} for every launcher operation",
                  "yes" if all(l.nous.pic <= limite for l in lignes) else "**no**"),
             ],
         }

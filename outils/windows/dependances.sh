@@ -153,7 +153,16 @@ FIN
 source_configuree
 zstd_version=$(version_source libzstd-dev)
 curl_version=$(version_source libcurl4-openssl-dev)
-construire zstd "$zstd_version" zstd_windows
-construire curl "$curl_version" curl_windows
-construire googletest "$(version_installee googletest)" googletest_windows
+# Side by side: each is mostly a configure step that runs one small compile
+# after another.
+travaux=()
+construire zstd "$zstd_version" zstd_windows &
+travaux+=($!)
+construire curl "$curl_version" curl_windows &
+travaux+=($!)
+construire googletest "$(version_installee googletest)" googletest_windows &
+travaux+=($!)
 construire entetes "$(version_installee libfmt-dev)+$(version_installee nlohmann-json3-dev)" entetes_windows
+code=0
+for travail in "${travaux[@]}"; do wait "$travail" || code=1; done
+exit "$code"

@@ -37,7 +37,11 @@ constexpr std::uint64_t TAILLE_MAX_REGLAGE = 1 << 20;
 std::optional<Reglage> lire_reglage(const fs::path& donnees) {
   const auto texte = lire_fichier_entier(donnees / NOM_REGLAGE, TAILLE_MAX_REGLAGE);
   if (!texte || !est_utf8_valide(*texte)) return std::nullopt;
-  return lire_json(*texte, description_reglage());
+  auto reglage = lire_json(*texte, description_reglage());
+  // No path holds a NUL: the system would stop there and name another folder.
+  if (reglage && reglage->dossier_jeu && reglage->dossier_jeu->find('\0') != std::string::npos)
+    return std::nullopt;
+  return reglage;
 }
 
 // Brings the older layout into the default folder and marks it. Each step
@@ -73,8 +77,10 @@ ContexteDossiers construire_contexte(const fs::path& donnees, const fs::path& do
 ContexteDossiers charger_dossiers(const fs::path& donnees) {
   const auto reglage = lire_reglage(donnees);
   // Only an absolute path is a choice; anything else means the default.
-  if (reglage && reglage->dossier_jeu && reglage->dossier_jeu->starts_with('/'))
-    return construire_contexte(donnees, fs::path(*reglage->dossier_jeu), false);
+  if (reglage && reglage->dossier_jeu) {
+    fs::path choisi = chemin_depuis_texte(*reglage->dossier_jeu);
+    if (choisi.is_absolute()) return construire_contexte(donnees, std::move(choisi), false);
+  }
   ContexteDossiers contexte = construire_contexte(donnees, donnees / NOM_DOSSIER_DEFAUT, true);
   entretenir_dossier_defaut(contexte);
   return contexte;

@@ -11,7 +11,6 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
-#include "main/services/separateur.h"
 #include "main/services/texte_ascii.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
@@ -38,7 +37,8 @@ namespace {
 // The path without trailing separators, or nothing for a root or a path with
 // no last component (which has no parent to be deleted from).
 std::optional<fs::path> dossier_a_effacer(const fs::path& dossier) {
-  const fs::path propre = sans_separateur_final(dossier.lexically_normal());
+  fs::path propre = dossier.lexically_normal();
+  while (propre.has_relative_path() && propre.filename().empty()) propre = propre.parent_path();
   if (!propre.has_parent_path() || propre.parent_path() == propre) return std::nullopt;
   const fs::path nom = propre.filename();
   if (nom.empty() || nom == "." || nom == "..") return std::nullopt;
@@ -63,9 +63,12 @@ std::error_code effacer_en_dernier(const fs::path& dossier, std::string_view der
   // the directory stream.
   const auto entrees = lister_dossier(dossier);
   if (!entrees) return entrees.error();
+  // One pool for the whole folder: the space of every file is given back
+  // while the next names go.
+  LiberationDifferee liberation;
   for (const Entree& entree : *entrees) {
     if (entree.nom == dernier) continue;
-    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom)) return erreur;
+    if (const std::error_code erreur = supprimer_arbre(dossier / entree.nom, liberation)) return erreur;
   }
   if (const std::error_code erreur = supprimer_entree(dossier / dernier)) return erreur;
   return supprimer_entree(dossier);

@@ -5,6 +5,7 @@
 
 #include "dossiers/contexte.h"
 #include "main/services/langue.h"
+#include "main/services/chemin_texte.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
@@ -39,7 +40,10 @@ GenreDossier classer_dossier(const fs::path& chemin) {
 }
 
 Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
-  if (!parent.native().starts_with('/') || !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
+  // The folder picker never gives a name that is not text; one from the test
+  // command line would be saved in the settings as another, U+FFFD, name.
+  if (!parent.is_absolute() || !est_utf8_valide(parent.string()) ||
+      !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
     return echec(choisir(MSG_DOSSIER_INTROUVABLE));
   if (est_fichier(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;

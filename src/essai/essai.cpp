@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -14,6 +13,7 @@
 #include "installation/adresse_serveur.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/message_exception.h"
+#include "systeme/environnement.h"
 
 namespace lanceur {
 namespace {
@@ -21,18 +21,21 @@ namespace {
 // The base from LANCEUR_SERVEUR with its final "/", or none when the
 // variable is unset or not valid text.
 std::optional<std::string> base_depuis_environnement() {
-  const char* valeur = std::getenv("LANCEUR_SERVEUR");
-  if (valeur == nullptr || !est_utf8_valide(valeur)) return std::nullopt;
-  std::string base = valeur;
-  if (!base.ends_with('/')) base += '/';
+  std::optional<std::string> base = variable_environnement("LANCEUR_SERVEUR");
+  if (!base) return std::nullopt;
+  if (!base->ends_with('/')) *base += '/';
   return base;
 }
 
 // Resolved against the current folder and normalised; the argument as given
 // when that fails, and an empty one stays empty.
 std::filesystem::path rendre_absolu(const std::string& argument) {
-  const std::filesystem::path chemin(argument);
+  const std::filesystem::path chemin = chemin_depuis_texte(argument);
   if (argument.empty()) return chemin;
+#ifdef _WIN32
+  // A verbatim path is taken exactly as written.
+  if (argument.starts_with("\\\\?\\")) return chemin;
+#endif
   std::error_code erreur;
   std::filesystem::path absolu = std::filesystem::absolute(chemin, erreur);
   if (erreur) return chemin;

@@ -18,19 +18,20 @@ void ajouter_rangs_dossiers(TableSousCommandes& table) {
   table.push_back(
       {"dossier", ParametreSousCommande::requis, [](const EntreeSousCommande& e) -> Resultat<std::string> {
          std::optional<fs::path> parent;
-         if (*e.parametre != "defaut") parent = fs::path(*e.parametre);
+         if (*e.parametre != "defaut") parent = chemin_depuis_texte(*e.parametre);
          auto contexte = changer_dossier_jeu(e.dossier, parent);
          if (!contexte) return std::unexpected(contexte.error());
          return texte_chemin(contexte->dossier_jeu);
        }});
   table.push_back(
       {"examiner", ParametreSousCommande::requis, [](const EntreeSousCommande& e) -> Resultat<std::string> {
-         auto plan = planifier_deplacement(e.contexte, fs::path(*e.parametre));
+         auto plan = planifier_deplacement(e.contexte, chemin_depuis_texte(*e.parametre));
          if (!plan) return std::unexpected(plan.error());
          return ecrire_plan_deplacement(*plan);
        }});
   table.push_back({"deplacer", ParametreSousCommande::requis, [](const EntreeSousCommande& e) {
-                     return deplacer_jeu(e.contexte, fs::path(*e.parametre), option_copie(e), e.suivi);
+                     return deplacer_jeu(e.contexte, chemin_depuis_texte(*e.parametre), option_copie(e),
+                                         e.suivi);
                    }});
   table.push_back({"desinstaller", ParametreSousCommande::aucun,
                    [](const EntreeSousCommande& e) -> Resultat<std::string> {

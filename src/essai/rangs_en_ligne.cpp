@@ -24,7 +24,7 @@ void ajouter_rangs_en_ligne(TableSousCommandes& table) {
                    [](const EntreeSousCommande& e) -> Resultat<std::string> {
                      const auto maj = chercher_mise_a_jour_lanceur(VERSION_LANCEUR);
                      if (!maj) return echec("pas de mise à jour à télécharger");
-                     const auto chemin = telecharger_lanceur(*maj, *e.parametre);
+                     const auto chemin = telecharger_lanceur(*maj, chemin_depuis_texte(*e.parametre));
                      if (!chemin) return echec(chemin.error());
                      return "vérifié : " + texte_chemin(*chemin);
                    }});

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "installation/decodage_zstd.h"
 #include "installation/installation.h"
@@ -44,7 +45,7 @@ std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) 
   return octets;
 }
 
-std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau) const {
+std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau, bool effacer_abime) const {
   const fs::path chemin = chemin_morceau_cache(cache_, morceau);
   const auto compresse = lire_fichier_entier(chemin, morceau.z);
   if (compresse) {
@@ -54,8 +55,13 @@ std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau) 
     return std::nullopt;  // unreadable, or not a regular file (never opened): left in place
   }
   // Damaged, or longer than the piece's compressed size: fetched again.
-  (void)supprimer_entree(chemin);
+  if (effacer_abime) (void)supprimer_entree(chemin);
   return std::nullopt;
+}
+
+std::optional<std::string> SourceMorceaux::anticiper(const Morceau& morceau) const {
+  if (auto octets = depuis_index(morceau)) return octets;
+  return depuis_cache(morceau, false);
 }
 
 Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
@@ -68,25 +74,32 @@ Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
       if (auto r = telecharger_morceau(client_, morceau, cache_, attente_); !r)
         return echec(std::move(r.error()));
     }
-    if (auto octets = depuis_cache(morceau)) return std::move(*octets);
+    if (auto octets = depuis_cache(morceau, true)) return std::move(*octets);
   }
   return echec(choisir(MSG_MORCEAU_INTROUVABLE));
 }
 
-std::expected<FichierReconstruit, std::error_code> FichierReconstruit::creer(const fs::path& chemin) {
+std::expected<FichierReconstruit, std::error_code> FichierReconstruit::creer(const fs::path& chemin,
+                                                                             EcritureEnFond& ecriture) {
   auto fichier = FichierEcriture::creer(chemin);
   if (!fichier) return std::unexpected(fichier.error());
-  return FichierReconstruit(std::move(*fichier));
+  return FichierReconstruit(std::move(*fichier), ecriture);
 }
 
-FichierReconstruit::FichierReconstruit(FichierEcriture fichier)
-    : fichier_(std::move(fichier)), tampon_(std::make_unique_for_overwrite<std::byte[]>(TAILLE_BLOC)) {}
+FichierReconstruit::FichierReconstruit(FichierEcriture fichier, EcritureEnFond& ecriture)
+    : fichier_(std::move(fichier)), ecriture_(&ecriture), tampon_(ecriture.prendre()) {}
 
-std::error_code FichierReconstruit::vider() {
-  if (rempli_ == 0) return {};
-  const std::error_code ec = fichier_.ecrire(std::span<const std::byte>(tampon_.get(), rempli_));
-  rempli_ = 0;
-  return ec;
+FichierReconstruit::FichierReconstruit(FichierReconstruit&& autre) noexcept
+    : fichier_(std::move(autre.fichier_)),
+      ecriture_(std::exchange(autre.ecriture_, nullptr)),
+      calcul_(std::move(autre.calcul_)),
+      tampon_(std::move(autre.tampon_)),
+      rempli_(std::exchange(autre.rempli_, 0)) {}
+
+FichierReconstruit::~FichierReconstruit() {
+  if (ecriture_ == nullptr) return;
+  if (tampon_) ecriture_->confier(fichier_, std::move(tampon_), 0);
+  ecriture_->attendre();
 }
 
 std::error_code FichierReconstruit::ajouter(std::string_view octets) {
@@ -96,14 +109,17 @@ std::error_code FichierReconstruit::ajouter(std::string_view octets) {
     std::memcpy(tampon_.get() + rempli_, octets.data(), n);
     rempli_ += n;
     octets.remove_prefix(n);
-    if (rempli_ == TAILLE_BLOC)
-      if (const std::error_code ec = vider()) return ec;
+    if (rempli_ == TAILLE_BLOC) {
+      ecriture_->confier(fichier_, std::move(tampon_), std::exchange(rempli_, 0));
+      tampon_ = ecriture_->prendre();
+    }
   }
-  return {};
+  return ecriture_->erreur();
 }
 
 std::error_code FichierReconstruit::terminer() {
-  const std::error_code ec = vider();
+  ecriture_->confier(fichier_, std::move(tampon_), std::exchange(rempli_, 0));
+  const std::error_code ec = ecriture_->attendre();
   const std::error_code fermeture = fichier_.fermer();
   return ec ? ec : fermeture;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installation/client_http.h"
+#include "installation/ecriture_en_fond.h"
 #include "installation/manifeste.h"
 #include "installation/planification.h"
 #include "installation/telechargement.h"
@@ -35,9 +36,14 @@ class SourceMorceaux {
   // text, "a piece of the game can't be found".
   Resultat<std::string> obtenir(const Morceau& morceau) const;
 
+  // The first two ways of `obtenir` without touching the disk: the bytes
+  // when the index or the cache holds them, nothing otherwise (a damaged
+  // cached copy stays for `obtenir` to judge). Safe from several threads.
+  std::optional<std::string> anticiper(const Morceau& morceau) const;
+
  private:
   std::optional<std::string> depuis_index(const Morceau& morceau) const;
-  std::optional<std::string> depuis_cache(const Morceau& morceau) const;
+  std::optional<std::string> depuis_cache(const Morceau& morceau, bool effacer_abime) const;
 
   const IndexMorceaux& index_;
   const std::filesystem::path& cache_;
@@ -46,26 +52,31 @@ class SourceMorceaux {
 };
 
 // A file created (or truncated) and filled through a buffer of TAILLE_BLOC
-// bytes, its SHA-256 computed from the bytes as they are added.
+// bytes, its SHA-256 computed from the bytes as they are added. Full buffers
+// are written by `ecriture`, in order; a write error shows at the next
+// ajouter or at terminer.
 class FichierReconstruit {
  public:
-  static std::expected<FichierReconstruit, std::error_code> creer(const std::filesystem::path& chemin);
+  static std::expected<FichierReconstruit, std::error_code> creer(const std::filesystem::path& chemin,
+                                                                  EcritureEnFond& ecriture);
+  FichierReconstruit(FichierReconstruit&& autre) noexcept;
+  FichierReconstruit& operator=(FichierReconstruit&&) = delete;
+  // Waits until nothing queued still writes to the file.
+  ~FichierReconstruit();
 
   std::error_code ajouter(std::string_view octets);
-  // Flushes the buffer and closes the file.
+  // Flushes the buffer, waits for every write and closes the file.
   std::error_code terminer();
   // The digest text of every byte added; call once, after terminer.
   std::string empreinte();
 
  private:
-  explicit FichierReconstruit(FichierEcriture fichier);
-  std::error_code vider();
+  FichierReconstruit(FichierEcriture fichier, EcritureEnFond& ecriture);
 
   FichierEcriture fichier_;
+  EcritureEnFond* ecriture_;
   CalculSha256 calcul_;
-  // Left uninitialised: zero-filling 1 MiB for every file of a game with
-  // thousands of small files was most of their rebuild time.
-  std::unique_ptr<std::byte[]> tampon_;
+  EcritureEnFond::Tampon tampon_;
   std::size_t rempli_ = 0;
 };
 

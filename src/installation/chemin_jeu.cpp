@@ -1,14 +1,37 @@
 #include "installation/chemin_jeu.h"
 
+#include <array>
+
+#include "dossiers/contexte.h"
+#include "installation/ecriture_manifeste.h"
+#include "main/services/chemin_texte.h"
 #include "main/services/langue.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
-
 namespace {
 
 constexpr Paire MSG_CHEMIN_REFUSE{"path refused: {}", "chemin refusé : {}"};
 
+// A game file there would be overwritten, deleted or read by the launcher as
+// its own.
+bool nom_du_lanceur(const std::filesystem::path& base, std::string_view premier) {
+  static const std::array<std::filesystem::path, 5> NOMS = {NOM_TELECHARGEMENT, NOM_MANIFESTE_LOCAL,
+                                                            chemin_json_nouveau(NOM_MANIFESTE_LOCAL),
+                                                            NOM_MARQUEUR, NOM_COPIE_EN_COURS};
+  const std::string cle = cle_chemin(base / chemin_depuis_texte(premier));
+  for (const auto& nom : NOMS)
+    if (cle == cle_chemin(base / nom)) return true;
+  return false;
+}
+
 }  // namespace
+
+std::filesystem::path chemin_temporaire(const std::filesystem::path& chemin) {
+  std::filesystem::path temporaire = chemin;
+  temporaire += ".nouveau";
+  return temporaire;
+}
 
 Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base, std::string_view chemin) {
   const auto refus = [&] { return echec(choisir(MSG_CHEMIN_REFUSE, chemin)); };
@@ -23,7 +46,8 @@ Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base
     const std::size_t fin = chemin.find('/', debut);
     const std::string_view partie = chemin.substr(debut, fin == std::string_view::npos ? fin : fin - debut);
     if (partie.empty() || partie == "." || partie == "..") return refus();
-    resultat /= std::filesystem::path(std::string(partie));
+    if (debut == 0 && nom_du_lanceur(base, partie)) return refus();
+    resultat /= chemin_depuis_texte(partie);
     if (fin == std::string_view::npos) return resultat;
     debut = fin + 1;
   }

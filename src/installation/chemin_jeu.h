@@ -10,8 +10,15 @@
 
 namespace lanceur {
 
-// Refused: the empty text, a leading "/", any "\", ":" or NUL byte, and an
-// empty, "." or ".." component. Otherwise `base` joined part by part.
+// Refused: the empty text, a leading "/", any "\", ":" or NUL byte, an
+// empty, "." or ".." component, and a first component that names one of the
+// launcher's own entries at the top of the game folder (the piece cache, the
+// installed-manifest copy and its temporary, the two markers), compared by
+// the platform's path key. Otherwise `base` joined part by part.
 Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base, std::string_view chemin);
+
+// Where a game file is rebuilt before it is swapped in: "<name>.nouveau"
+// beside it.
+std::filesystem::path chemin_temporaire(const std::filesystem::path& chemin);
 
 }  // namespace lanceur

@@ -1,8 +1,6 @@
 #include "installation/effacement_cache.h"
 
-#include <atomic>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "systeme/entrees.h"
@@ -11,7 +9,7 @@ namespace lanceur {
 
 namespace fs = std::filesystem;
 
-void effacer_cache(const fs::path& dossier_telechargement) {
+void effacer_cache(const fs::path& dossier_telechargement, LiberationDifferee& liberation) {
   std::vector<fs::path> fichiers;
   // A link or a mounted volume in place of the folder is never entered.
   if (est_genre(dossier_telechargement, GenreEntree::Dossier, false)) {
@@ -21,19 +19,7 @@ void effacer_cache(const fs::path& dossier_telechargement) {
       for (const Entree& entree : *entrees)
         if (entree.genre == GenreEntree::Fichier) fichiers.push_back(dossier_telechargement / entree.nom);
   }
-  std::atomic<std::size_t> suivant{0};
-  const auto effacer = [&] {
-    for (std::size_t i; (i = suivant.fetch_add(1)) < fichiers.size();) (void)supprimer_entree(fichiers[i]);
-  };
-  {
-    std::vector<std::jthread> effaceurs;
-    try {
-      for (int i = 1; i < EFFACEURS_CACHE; ++i) effaceurs.emplace_back(effacer);
-    } catch (const std::system_error&) {
-      // Fewer threads: the ones started and this one share the list.
-    }
-    effacer();
-  }
+  for (const fs::path& f : fichiers) (void)liberation.supprimer(f);
   (void)supprimer_arbre(dossier_telechargement);
 }
 

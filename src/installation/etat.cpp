@@ -1,6 +1,5 @@
 #include "installation/etat.h"
 
-#include <limits>
 #include <system_error>
 
 #include "dossiers/parcours.h"

@@ -1,6 +1,5 @@
 #include "installation/installation.h"
 
-#include <limits>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -12,6 +11,7 @@
 #include "installation/chemin_jeu.h"
 #include "installation/ecriture_manifeste.h"
 #include "installation/effacement_cache.h"
+#include "installation/lecture_anticipee.h"
 #include "installation/lecture_manifeste.h"
 #include "installation/planification.h"
 #include "installation/protocole.h"
@@ -23,6 +23,7 @@
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
 #include "systeme/identite.h"
+#include "systeme/liberation_differee.h"
 
 namespace lanceur {
 
@@ -61,9 +62,13 @@ std::uint64_t somme_t(const Fichier& f) {
 // ".nouveau" files written in this run.
 class Reconstruction {
  public:
-  Reconstruction(const fs::path& dossier_jeu, const SourceMorceaux& source, SuiviProgression& suivi,
-                 std::uint64_t total)
-      : dossier_jeu_(dossier_jeu), source_(source), suivi_(suivi), total_(total) {}
+  Reconstruction(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire,
+                 const SourceMorceaux& source, int lecteurs, SuiviProgression& suivi, std::uint64_t total)
+      : dossier_jeu_(dossier_jeu),
+        source_(source),
+        anticipee_(a_ecrire, source, lecteurs),
+        ecriture_(suivi, "assemblage"),
+        total_(total) {}
 
   ~Reconstruction() {
     if (reussie_) return;
@@ -77,14 +82,16 @@ class Reconstruction {
   }
 
  private:
+  // Reported once the writes before it have succeeded.
   void avancer(std::uint64_t t) {
     fait_ += t;
-    signaler_progression(suivi_, "assemblage", fait_, total_, false);
+    ecriture_.signaler(fait_, total_);
   }
 
   const fs::path& dossier_jeu_;
   const SourceMorceaux& source_;
-  SuiviProgression& suivi_;
+  LectureAnticipee anticipee_;
+  EcritureEnFond ecriture_;
   std::uint64_t total_;
   std::uint64_t fait_ = 0;
   bool reussie_ = false;
@@ -101,9 +108,10 @@ class Reconstruction {
 Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
   if (!chemin) return echec(std::move(chemin.error()));
-  const fs::path temporaire = chemin->parent_path() / (chemin->filename().string() + ".nouveau");
+  const fs::path temporaire = chemin_temporaire(*chemin);
   const auto deja = identite_fichier(temporaire);
   if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
+    for (std::size_t i = 0; i < fichier.morceaux.size(); ++i) anticipee_.suivant();
     avancer(somme_t(fichier));
     return {};
   }
@@ -111,14 +119,19 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   std::error_code ec;
   fs::create_directories(chemin->parent_path(), ec);
   if (ec) return echec(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
-  auto sortie = FichierReconstruit::creer(temporaire);
+  auto sortie = FichierReconstruit::creer(temporaire, ecriture_);
   if (!sortie)
     return echec(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
   temporaires_.push_back(temporaire);
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
 
   for (const Morceau& morceau : fichier.morceaux) {
-    auto octets = source_.obtenir(morceau);
+    // What the read-ahead could not get takes the whole way, in order: after
+    // the writes before it, whose failure would have come first.
+    std::optional<std::string> pret = anticipee_.suivant();
+    if (!pret)
+      if (const std::error_code e = ecriture_.attendre()) return echec(message_ecriture_impossible(e));
+    auto octets = pret ? Resultat<std::string>(std::move(*pret)) : source_.obtenir(morceau);
     if (!octets) return echec(std::move(octets.error()));
     if (const std::error_code e = sortie->ajouter(*octets)) return echec(message_ecriture_impossible(e));
     avancer(morceau.t);
@@ -129,14 +142,15 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   return {};
 }
 
-Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAssemble>& assembles) {
+Resultat<void> echanger(const fs::path& dossier_jeu, const std::vector<FichierAssemble>& assembles,
+                        LiberationDifferee& liberation) {
   for (const FichierAssemble& a : assembles) {
     auto chemin = joindre_chemin(dossier_jeu, a.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
     const GenreEntree genre = genre_cible(*chemin).value_or(GenreEntree::Absent);
     if (genre != GenreEntree::Absent) {
       // Deleted as a file: a folder in the way can't be.
-      if (est_un_dossier(genre) || supprimer_entree(*chemin)) return echec(message_fichier_bloque());
+      if (est_un_dossier(genre) || liberation.supprimer(*chemin)) return echec(message_fichier_bloque());
     }
     if (const std::error_code ec = renommer(a.temporaire, *chemin))
       return echec(message_remplacement_impossible(ec));
@@ -162,7 +176,8 @@ bool dans_le_dossier_jeu(const fs::path& dossier_jeu, const fs::path& chemin) {
 // Paths are compared as texts first; a file that is still one of the new
 // manifest's files under another text (letter case on a volume that ignores
 // it, a linked folder) is recognised by its identity and kept.
-void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manifeste& nouveau) {
+void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manifeste& nouveau,
+              LiberationDifferee& liberation) {
   std::unordered_set<std::string_view> chemins;
   std::unordered_set<std::string> cles;
   Identites identites;
@@ -182,7 +197,7 @@ void nettoyer(const fs::path& dossier_jeu, const Manifeste& ancien, const Manife
     if (genre == GenreEntree::Absent || est_un_dossier(genre)) continue;
     if (!dans_le_dossier_jeu(dossier_jeu, *chemin)) continue;
     if (const auto identite = identite_fichier(*chemin); identite && identites.contains(*identite)) continue;
-    (void)supprimer_entree(*chemin);
+    (void)liberation.supprimer(*chemin);
   }
 }
 
@@ -213,7 +228,7 @@ std::string message_remplacement_impossible(const std::error_code& erreur) {
 std::string message_erreur_io(const std::error_code& erreur) { return texte_erreur(erreur); }
 
 Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgression& suivi, bool reparer,
-                                    const Attente& attente) {
+                                    const Attente& attente, int lecteurs) {
   const fs::path& dossier = contexte.dossier_jeu;
   const auto dossier_etranger = [&] {
     return classer_dossier(dossier) == GenreDossier::Autre && !contexte.dossier_defaut;
@@ -267,25 +282,29 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   std::vector<FichierAssemble> assembles;
   {
     const SourceMorceaux source(index, contexte.dossier_telechargement, *client, attente);
-    Reconstruction reconstruction(dossier, source, suivi, total);
+    Reconstruction reconstruction(dossier, *a_ecrire, source, lecteurs, suivi, total);
     for (const Fichier& f : *a_ecrire)
       if (auto r = reconstruction.reconstruire(f); !r) return echec(std::move(r.error()));
     assembles = reconstruction.terminer();
   }
 
-  // Swap.
+  // Swap. The old files' and the pieces' space is given back meanwhile,
+  // entirely before the end.
   signaler_progression(suivi, "finition", total, total, true);
-  if (auto r = echanger(dossier, assembles); !r) return echec(std::move(r.error()));
+  {
+    LiberationDifferee liberation;
+    if (auto r = echanger(dossier, assembles, liberation); !r) return echec(std::move(r.error()));
 
-  // Clean-up and the installed copy.
-  if (local) nettoyer(dossier, *local, *serveur);
-  rendre_executable(dossier, serveur->executable);
-  const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
-  if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
-    return echec(message_erreur_io(e));
-  if (const std::error_code e = renommer(copie_nouvelle, contexte.manifeste_local))
-    return echec(message_erreur_io(e));
-  effacer_cache(contexte.dossier_telechargement);
+    // Clean-up and the installed copy.
+    if (local) nettoyer(dossier, *local, *serveur, liberation);
+    rendre_executable(dossier, serveur->executable);
+    const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
+    if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
+      return echec(message_erreur_io(e));
+    if (const std::error_code e = renommer(copie_nouvelle, contexte.manifeste_local))
+      return echec(message_erreur_io(e));
+    effacer_cache(contexte.dossier_telechargement, liberation);
+  }
   signaler_progression(suivi, "fini", total, total, true);
   return std::move(serveur->version);
 }

@@ -6,11 +6,12 @@
 // the removal of the piece cache. Returns the installed manifest's version.
 //
 // Each rebuilt file is written once through a TAILLE_BLOC buffer and hashed
-// while written; one piece at a time is held in memory by the rebuild (and
-// by each download worker), so memory does not grow with the game's size.
+// while written, by one writer in the files' order; a few threads read the
+// pieces ahead of it from the index or the cache, holding a fixed amount of
+// bytes (lecture_anticipee.h). Each download worker holds one piece. Memory
+// does not grow with the game's size.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,6 +27,9 @@ namespace lanceur {
 // The most reads of a piece's cached copy during the rebuild, with one
 // download between the two.
 inline constexpr int TOURS_LECTURE_MORCEAU = 2;
+
+// Threads that read pieces ahead of the rebuild's writer.
+inline constexpr int LECTEURS_ANTICIPES = 4;
 
 // A rebuilt file waiting for the swap.
 struct FichierAssemble {
@@ -46,7 +50,10 @@ std::string message_remplacement_impossible(const std::error_code& erreur);
 std::string message_erreur_io(const std::error_code& erreur);
 
 // `attente` is how download workers pause between attempts (2, 4, 6 s).
+// `lecteurs` is the number of threads that read pieces ahead of the rebuild's
+// writer (0: the writer alone); the outcome does not depend on it.
 Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgression& suivi, bool reparer,
-                                    const Attente& attente = attendre_vraiment);
+                                    const Attente& attente = attendre_vraiment,
+                                    int lecteurs = LECTEURS_ANTICIPES);
 
 }  // namespace lanceur

@@ -1,6 +1,5 @@
 #include "installation/planification.h"
 
-#include <limits>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -8,8 +7,10 @@
 #include "installation/chemin_jeu.h"
 #include "installation/telechargement.h"
 #include "main/services/empreinte.h"
+#include "main/services/en_parallele.h"
 #include "main/services/somme_bornee.h"
 #include "systeme/entrees.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
 
@@ -30,23 +31,46 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   if (local)
     for (const Fichier& f : local->fichiers) installes.insert_or_assign(f.chemin, &f);
 
-  std::vector<Fichier> a_ecrire;
+  // A file named as another file's temporary would be truncated by that
+  // file's rebuild and then moved onto it: it is refused, in either order.
+  std::unordered_set<std::string> temporaires;
+  for (const Fichier& f : fichiers_serveur)
+    if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
+      temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
+
+  // Paths and presence first, in order: the first refused path ends the
+  // listing before any file is read.
+  std::vector<fs::path> chemins;
+  std::vector<std::size_t> presents;
+  chemins.reserve(fichiers_serveur.size());
   for (const Fichier& f : fichiers_serveur) {
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
-
-    bool a_jour = false;
-    if (fichier_present(*chemin, f.taille)) {
-      if (reparer) {
-        const auto empreinte = calculer_empreinte_fichier(*chemin, [](std::uint64_t) {});
-        a_jour = empreinte && *empreinte == f.sha256;
-      } else {
-        const auto trouve = installes.find(f.chemin);
-        a_jour = trouve != installes.end() && trouve->second->sha256 == f.sha256;
-      }
-    }
-    if (!a_jour) a_ecrire.push_back(f);
+    if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
+    if (fichier_present(*chemin, f.taille)) presents.push_back(chemins.size());
+    chemins.push_back(std::move(*chemin));
   }
+
+  // Bytes, not vector<bool>: threads write neighbouring entries.
+  std::vector<unsigned char> a_jour(fichiers_serveur.size(), 0);
+  if (reparer) {
+    // Each file is hashed whole by one thread; the verdicts land by index,
+    // so the list keeps the server's order.
+    en_parallele(presents.size(), HACHEURS_REPARATION, [&](std::size_t k) {
+      const std::size_t i = presents[k];
+      const auto empreinte = calculer_empreinte_fichier(chemins[i], [](std::uint64_t) {});
+      a_jour[i] = empreinte && *empreinte == fichiers_serveur[i].sha256;
+    });
+  } else {
+    for (const std::size_t i : presents) {
+      const auto trouve = installes.find(fichiers_serveur[i].chemin);
+      a_jour[i] = trouve != installes.end() && trouve->second->sha256 == fichiers_serveur[i].sha256;
+    }
+  }
+
+  std::vector<Fichier> a_ecrire;
+  for (std::size_t i = 0; i < fichiers_serveur.size(); ++i)
+    if (!a_jour[i]) a_ecrire.push_back(fichiers_serveur[i]);
   return a_ecrire;
 }
 

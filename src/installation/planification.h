@@ -2,7 +2,7 @@
 // touched: which server files to rebuild, where intact local files already
 // hold pieces, which pieces must come from the server, and the space the work
 // needs. Nothing here writes; normal mode reads metadata only, repair mode
-// hashes each present file once.
+// hashes each present file once, several files at a time.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +34,14 @@ using IndexMorceaux = std::unordered_map<std::string, MorceauLocal>;
 // Whether `chemin` is a file (links followed) of exactly `taille` bytes.
 bool fichier_present(const std::filesystem::path& chemin, std::uint64_t taille);
 
+// Threads that hash the present files in repair mode, one file each.
+inline constexpr int HACHEURS_REPARATION = 4;
+
 // The server files to rebuild, in server order. A file is kept when it is
 // missing or of another size; otherwise, in repair mode, when its SHA-256
 // differs from the server's, and in normal mode when the installed copy does
 // not list its path with the server's SHA-256. Fails with the first refused
-// path.
+// path, before any file is read.
 Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const std::filesystem::path& dossier_jeu,
                                                         const std::optional<Manifeste>& local,
                                                         const std::vector<Fichier>& fichiers_serveur,

@@ -1,9 +1,6 @@
 #include "lancement/lancement.h"
 
-#include <cstdlib>
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "dossiers/contexte.h"
 #include "installation/chemin_jeu.h"
@@ -12,6 +9,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "systeme/entrees.h"
+#include "systeme/environnement.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -24,9 +22,8 @@ constexpr Paire MSG_JEU_NE_DEMARRE_PAS{"the game doesn't start ({})", "le jeu ne
 }  // namespace
 
 std::filesystem::path dossier_systeme() {
-  const char* racine = std::getenv("SystemRoot");
-  const std::filesystem::path windows =
-      racine != nullptr && est_utf8_valide(racine) ? std::filesystem::path(racine) : "C:\\Windows";
+  const std::optional<std::string> racine = variable_environnement("SystemRoot");
+  const std::filesystem::path windows = racine ? chemin_depuis_texte(*racine) : "C:\\Windows";
   return windows / "System32";
 }
 

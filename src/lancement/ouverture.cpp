@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dossiers/contexte.h"
+#include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "systeme/faits.h"
@@ -23,7 +24,7 @@ Resultat<void> ouvrir_dossier(Hote& application) {
   const auto dossier = ancetre_existant(contexte->dossier_jeu);
   if (!dossier) return echec(choisir(MSG_DISQUE_JEU_INTROUVABLE));
   // Dropping the handle leaves the file manager running on its own.
-  const auto processus = Processus::demarrer(std::string(GESTIONNAIRE_FICHIERS), {dossier->string()});
+  const auto processus = Processus::demarrer(std::string(GESTIONNAIRE_FICHIERS), {argument_chemin(*dossier)});
   if (!processus) return echec(texte_erreur(processus.error()));
   return {};
 }

@@ -1,5 +1,6 @@
 // Showing the game folder in the file manager: the folder itself or its
-// nearest existing parent, handed to "xdg-open" as one argument.
+// nearest existing parent, handed to "xdg-open" ("explorer" on Windows) as
+// one argument.
 #pragma once
 
 #include "main/hote/hote.h"
@@ -7,7 +8,11 @@
 
 namespace lanceur {
 
+#ifdef _WIN32
+inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "explorer";
+#else
 inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "xdg-open";
+#endif
 
 // The body of `ouvrir_dossier`, run on the window's thread: never waits for
 // the file manager. A failed start answers the error's own text.

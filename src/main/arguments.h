@@ -2,7 +2,6 @@
 // with the errors the page gets when it is missing or of the wrong type.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -7,6 +7,7 @@
 #include "dossiers/deplacement.h"
 #include "dossiers/effacement.h"
 #include "main/progression_page.h"
+#include "main/services/chemin_texte.h"
 #include "main/services/progression.h"
 
 namespace lanceur {
@@ -27,7 +28,7 @@ Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::
   const auto donnees = application.dossier_donnees_application();
   if (!donnees) return echec(donnees.error());
   std::optional<std::filesystem::path> chemin;
-  if (parent) chemin = std::filesystem::path(*parent);
+  if (parent) chemin = chemin_depuis_texte(*parent);
   const auto contexte = changer_dossier_jeu(*donnees, chemin);
   if (!contexte) return echec(contexte.error());
   return {};
@@ -36,7 +37,7 @@ Resultat<void> corps_regler_dossier(Hote& application, const std::optional<std::
 Resultat<PlanDeplacement> corps_examiner_deplacement(Hote& application, const std::string& parent) {
   const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
-  return planifier_deplacement(*contexte, parent);
+  return planifier_deplacement(*contexte, chemin_depuis_texte(parent));
 }
 
 Resultat<std::string> corps_deplacer(Hote& application, const std::string& parent) {
@@ -44,7 +45,7 @@ Resultat<std::string> corps_deplacer(Hote& application, const std::string& paren
   const auto contexte = charger_contexte_application(application.dossier_donnees_application());
   if (!contexte) return echec(contexte.error());
   SuiviProgression suivi(emettre_progression(application));
-  return deplacer_jeu(*contexte, parent, false, suivi);
+  return deplacer_jeu(*contexte, chemin_depuis_texte(parent), false, suivi);
 }
 
 Resultat<std::uint64_t> corps_desinstaller(Hote& application) {

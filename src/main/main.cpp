@@ -9,10 +9,11 @@
 #include "installation/adresse_serveur.h"
 #include "main/application_fenetre.h"
 #include "main/entree.h"
+#include "systeme/arguments.h"
 #include "systeme/sortie_standard.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv, argv + argc);
+  const std::vector<std::string> arguments = lanceur::arguments_programme(argc, argv);
   if (const auto essai = lanceur::arguments_essai(arguments)) {
     lanceur::proteger_sortie_standard();
     const int code = lanceur::executer_essai(*essai);

@@ -1,7 +1,5 @@
 #include "main/progression_page.h"
 
-#include <string>
-
 namespace lanceur {
 
 SuiviProgression::Rappel emettre_progression(Hote& application) {

@@ -3,10 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdint>
 #include <exception>
-#include <optional>
 #include <string>
 
 #include "dossiers/plan_deplacement.h"

@@ -3,6 +3,7 @@
 #include "installation/adresse_serveur.h"
 #include "installation/client_http.h"
 #include "installation/protocole.h"
+#include "main/services/chemin_texte.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
@@ -47,8 +48,8 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   if (corps->size() != maj.taille) return echec(choisir(MSG_MAUVAISE_TAILLE));
   if (calculer_empreinte(*corps) != maj.sha256) return echec(choisir(MSG_FICHIER_RECU_ABIME));
 
-  const fs::path final = dossier / maj.fichier;
-  const fs::path partiel = dossier / (maj.fichier + ".part");
+  const fs::path final = dossier / chemin_depuis_texte(maj.fichier);
+  const fs::path partiel = dossier / chemin_depuis_texte(maj.fichier + ".part");
   if (const auto e = ecrire_fichier_entier(partiel, *corps))
     return echec(message_ecriture_impossible_brut(e));
   if (const auto e = renommer(partiel, final)) return echec(message_ecriture_impossible_brut(e));

@@ -16,6 +16,8 @@
 #include <system_error>
 #include <vector>
 
+#include "systeme/liberation_differee.h"
+
 namespace lanceur {
 
 enum class GenreEntree : std::uint8_t {
@@ -95,6 +97,9 @@ std::error_code supprimer_entree(const std::filesystem::path& chemin);
 // delete, with that error; what was deleted before stays deleted. Nothing at
 // the path is success.
 std::error_code supprimer_arbre(const std::filesystem::path& chemin);
+// The same, the files' space given back by `liberation` (which may outlive
+// the call, to serve several deletions).
+std::error_code supprimer_arbre(const std::filesystem::path& chemin, LiberationDifferee& liberation);
 
 // Renames `source` to `cible` in one step, replacing a file at `cible`. The
 // system's error is returned unchanged; erreur_autre_volume tells the one a

@@ -30,8 +30,8 @@ class FichierLecture {
   std::error_code aller_a(std::uint64_t decalage);
 
  private:
-  explicit FichierLecture(int descripteur) : descripteur_(descripteur) {}
-  int descripteur_ = -1;
+  explicit FichierLecture(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = -1;  // the system's descriptor or handle; -1 for none
 };
 
 class FichierEcriture {
@@ -51,11 +51,13 @@ class FichierEcriture {
   std::error_code fermer();
 
  private:
-  explicit FichierEcriture(int descripteur) : descripteur_(descripteur) {}
-  int descripteur_ = -1;
+  explicit FichierEcriture(std::intptr_t poignee) : poignee_(poignee) {}
+  std::intptr_t poignee_ = -1;  // the system's descriptor or handle; -1 for none
 };
 
-// Writes every cached change of the volume holding `chemin` to the disk.
+// Writes every cached change below the folder `chemin` to the disk: the whole
+// volume at once where the system can (syncfs), else each file of the tree
+// in turn (FlushFileBuffers on Windows), links and other volumes left alone.
 std::error_code synchroniser_volume(const std::filesystem::path& chemin);
 
 }  // namespace lanceur

@@ -1,11 +1,13 @@
 // A child process started from an argument vector, never through a shell.
-// The handle owns a pidfd of the child, so signals and waits can never reach
-// another process that reused the id. Dropping the handle does not stop the
-// child: it goes on running on its own (the game outlives its launch).
+// The handle owns the system's handle of the child (a pidfd here, the process
+// and thread handles on Windows), so kills and waits can never reach another
+// process that reused the id. Dropping the handle does not stop the child: it
+// goes on running on its own (the game outlives its launch).
 // One handle is not meant to be used by two threads at once; callers that
 // share one (the launched game) keep it under their own lock.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -18,9 +20,11 @@ namespace lanceur {
 class Processus {
  public:
   // Starts `programme` with `arguments` (argv[1] onwards; argv[0] is the
-  // program's own text). A program text without "/" is looked up in PATH
-  // (e.g. "xdg-open"); any other is used as it stands, a relative one from
-  // the launcher's own working folder. With `dossier` the child
+  // program's own text). A program text without a separator is looked up in
+  // PATH (e.g. "xdg-open", "explorer"); any other is used as it stands, a
+  // relative one from the launcher's own working folder. On Windows the
+  // command line is the program and the arguments, each quoted as the
+  // system's parsing rules need, and no creation flags are given. With `dossier` the child
   // starts in that working folder. The standard input, output and error are
   // inherited; every other descriptor is closed in the child, and its signal
   // mask and handlers start at their defaults.
@@ -47,21 +51,24 @@ class Processus {
   // Nothing when the system can't tell.
   std::optional<int> attendre();
 
-  // Kills the child (SIGKILL); nothing happens once it has been reaped.
+  // Kills the child (SIGKILL, TerminateProcess); nothing happens once it has
+  // been reaped.
   // attendre() then reaps it.
   void terminer();
 
   int pid() const { return pid_; }
 
  private:
-  Processus(int pid, int pidfd) : pid_(pid), pidfd_(pidfd) {}
+  Processus(int pid, std::intptr_t poignee, std::intptr_t fil = -1)
+      : pid_(pid), poignee_(poignee), fil_(fil) {}
   enum class Fin { EnCours, Recolte, Inconnue };
   void liberer();
   Fin recolter(bool bloquant);
 
   int pid_ = -1;
-  int pidfd_ = -1;
-  std::optional<int> code_;  // set once the child has been reaped
+  std::intptr_t poignee_ = -1;  // the pidfd, or the process handle on Windows
+  std::intptr_t fil_ = -1;      // the main thread's handle on Windows
+  std::optional<int> code_;     // set once the child has been reaped
 };
 
 }  // namespace lanceur

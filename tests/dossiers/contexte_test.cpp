@@ -1,11 +1,13 @@
 #include "dossiers/contexte.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
+#include "support/sans_blocage.h"
 
 namespace lanceur {
 namespace {
@@ -69,6 +71,8 @@ TEST(ChargerDossiers, TexteDuReglage) {
       {"{\"dossier_jeu\":\"/a\xFF\"}", std::nullopt},
       {"{\"x\":\"\xC0\xAF\",\"dossier_jeu\":\"/a\"}", std::nullopt},  // invalid even where skipped
       {utf16, std::nullopt},
+      {R"({"dossier_jeu":"/srv/Jeux\u0000/etc"})", std::nullopt},
+      {R"({"x":1e999,"y":)" + std::string(400, '7') + R"(,"z":"\udfff","dossier_jeu":"/a"})", "/a"},
   };
   for (const auto& [texte, attendu] : cas) {
     test::DossierTemporaire donnees;
@@ -84,6 +88,23 @@ TEST(ChargerDossiers, ReglageIllisible) {
   test::DossierTemporaire donnees;
   fs::create_directories(donnees / "config.json");
   EXPECT_TRUE(charger_dossiers(donnees.chemin()).dossier_defaut);
+}
+
+// A settings file that is a named pipe, or a link to an endless device, is
+// never opened: the default folder, at once.
+TEST(ChargerDossiers, ReglageQuiNEstPasUnFichier) {
+  test::DossierTemporaire tube;
+  ASSERT_EQ(::mkfifo((tube / "config.json").c_str(), 0600), 0);
+  test::DossierTemporaire zero;
+  fs::create_symlink("/dev/zero", zero / "config.json");
+  for (const test::DossierTemporaire* donnees : {&tube, &zero}) {
+    ContexteDossiers c;
+    EXPECT_TRUE(test::fini_sans_blocage([&] { c = charger_dossiers(donnees->chemin()); },
+                                        {donnees->chemin() / "config.json"}))
+        << donnees->chemin();
+    EXPECT_EQ(c.dossier_jeu, donnees->chemin() / "jeu");
+    EXPECT_TRUE(c.dossier_defaut);
+  }
 }
 
 TEST(ChargerDossiers, EntretienDuDossierParDefaut) {

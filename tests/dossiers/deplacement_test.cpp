@@ -1,14 +1,17 @@
 #include "dossiers/deplacement.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
 #include <vector>
 
+#include "dossiers/genre.h"
 #include "dossiers/jeu_de_test.h"
 #include "support/dossier_temporaire.h"
 #include "support/montage_lie.h"
+#include "support/sans_blocage.h"
 
 namespace lanceur {
 
@@ -176,6 +179,59 @@ TEST(DeplacerJeu, LiensDansLeJeuNiSuivisNiTouches) {
 }
 
 // Failures during the copy: the destination goes, the game and the setting stay.
+// A volume mounted inside the game folder and a named pipe beside the game
+// files: the copy carries neither and never opens the pipe, and the old
+// folder's deletion stops at the volume without emptying it.
+TEST(DeplacerJeu, UnVolumeMonteEtUnTubeDansLeJeuRestentOuIlsSont) {
+  Deplacement d;
+  const auto attendu = d.attendu_apres_copie();
+  const fs::path volume = d.racine / "volume";
+  test::ecrire_fichier(volume / "precieux", "ne pas toucher");
+  fs::create_directories(d.jeu / "Data" / "monte");
+  const fs::path tube = d.jeu / "Data" / "tube";
+  ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
+  const auto montage = test::MontageLie::creer(d.racine, volume, d.jeu / "Data" / "monte");
+  if (!montage) GTEST_SKIP() << montage.error();
+  const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+  fs::create_directories(destination.parent_path());
+
+  Resultat<std::string> reponse;
+  EXPECT_TRUE(test::fini_sans_blocage([&] { reponse = d.deplacer(d.racine / "Ailleurs", true); }, {tube}))
+      << "the move opened the pipe";
+  ASSERT_TRUE(reponse) << reponse.error();
+  EXPECT_EQ(*reponse, "The game is now in " + destination.string() +
+                          ". The old folder couldn't be fully deleted: you can delete \u201c" +
+                          d.jeu.string() + "\u201d yourself.");
+  EXPECT_EQ(test::contenu_dossier(destination), attendu);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(destination / "Data" / "tube")));
+  EXPECT_EQ(test::lire_fichier(d.jeu / "Data" / "monte" / "precieux"), "ne pas toucher");
+  EXPECT_TRUE(fs::is_regular_file(d.jeu / NOM_MARQUEUR));
+}
+
+// An unfinished copy that can't be cleared keeps its copy marker: it stays an
+// unfinished copy that a later move clears, never "other files" that block
+// the destination for good.
+TEST(DeplacerJeu, AncienneCopieQuiResisteResteUneCopieEnCours) {
+  Deplacement d;
+  const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+  test::ecrire_fichier(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  test::ecrire_fichier(destination / "Data" / "a", "a");
+  test::ecrire_fichier(destination / "Data" / "b", "b");
+  test::ecrire_fichier(destination / "c", "c");
+  {
+    test::Immuable verrou(destination / "Data");
+    if (!verrou.actif()) GTEST_SKIP() << "neither chattr +i nor permissions can make a deletion fail here";
+    const auto reponse = d.deplacer(d.racine / "Ailleurs", true);
+    ASSERT_FALSE(reponse);
+    EXPECT_TRUE(reponse.error().starts_with("An old copy can't be deleted (")) << reponse.error();
+    EXPECT_EQ(classer_dossier(destination), GenreDossier::CopieEnCours);
+  }
+  const auto attendu = d.attendu_apres_copie();
+  const auto reponse = d.deplacer(d.racine / "Ailleurs", true);
+  ASSERT_TRUE(reponse) << reponse.error();
+  EXPECT_EQ(test::contenu_dossier(destination), attendu);
+}
+
 TEST(DeplacerJeu, EchecPendantLaCopieLaisseLeJeuEnPlace) {
   struct Cas {
     std::string nom;

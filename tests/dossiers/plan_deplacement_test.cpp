@@ -6,6 +6,7 @@
 #include "dossiers/marge_espace.h"
 #include "main/services/taille.h"
 #include "support/dossier_temporaire.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
 namespace {
@@ -133,6 +134,32 @@ TEST(PlanifierDeplacement, PlaceCompteeSeulementPourUneCopie) {
   const auto renommage = planifier_deplacement(j.contexte, j.racine / "Ici");
   ASSERT_TRUE(renommage) << renommage.error();
   EXPECT_FALSE(renommage->copie);
+}
+
+// A copy cut short fills the destination drive; the move clears it before it
+// copies, so the room it holds counts as free and a retry is not refused.
+TEST(PlanifierDeplacement, UneCopieInterrompueCompteCommeLibre) {
+  JeuInstalle j;
+  test::SecondVolume volume(150);
+  if (!volume.taille_limitee()) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  const fs::path reste = volume.chemin() / "Cloudmere" / "gros.pak";
+  test::ecrire_fichier(volume.chemin() / "Cloudmere" / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  test::ecrire_fichier(reste, std::string(60'000'000, 'r'));
+  const auto libre_sans = espace_libre(volume.chemin());
+  ASSERT_TRUE(libre_sans.has_value());
+  ASSERT_LT(*libre_sans, MARGE_ESPACE) << "the unfinished copy must leave too little room";
+
+  const auto plan = planifier_deplacement(j.contexte, volume.chemin());
+  ASSERT_TRUE(plan) << plan.error();
+  EXPECT_TRUE(plan->copie);
+  EXPECT_EQ(plan->libre, *libre_sans + 60'000'000 + TEXTE_COPIE_EN_COURS.size());
+
+  // Anything else in the destination is the player's and counts for nothing.
+  fs::remove(volume.chemin() / "Cloudmere" / NOM_COPIE_EN_COURS);
+  fs::rename(volume.chemin() / "Cloudmere", volume.chemin() / "Autre");
+  const auto refus = planifier_deplacement(j.contexte, volume.chemin());
+  ASSERT_FALSE(refus);
+  EXPECT_TRUE(refus.error().starts_with("Not enough space on this drive: ")) << refus.error();
 }
 
 TEST(EcrirePlanDeplacement, FormeCompacteDansLOrdre) {

@@ -49,6 +49,29 @@ struct JeuEnEssai {
   std::string reglage() const { return lire_fichier(donnees / "config.json"); }
 };
 
+// A parent whose name is not valid UTF-8 can't be saved as the setting
+// without becoming another name: it is a folder that can't be found.
+TEST(EssaiDossiers, UnParentQuiNEstPasDuTexteEstIntrouvable) {
+  JeuEnEssai j;
+  const fs::path parent = j.racine / "Ailleurs" / "caf\xe9";
+  fs::create_directories(parent);
+  const std::string avant = j.reglage();
+  // The folder change on a data folder without a game, the move on an
+  // installed one.
+  const fs::path vierge = j.racine / "vierge";
+  const std::pair<fs::path, const char*> cas[] = {
+      {vierge, "dossier"}, {j.donnees, "examiner"}, {j.donnees, "deplacer"}};
+  for (const auto& [donnees, nom] : cas) {
+    const ResultatProcessus r = essai({donnees.string(), nom, parent.string()});
+    EXPECT_EQ(r.sortie, Lignes{"ERREUR This folder can't be found."}) << nom;
+    EXPECT_EQ(r.code, 1) << nom;
+  }
+  EXPECT_EQ(j.reglage(), avant);
+  EXPECT_FALSE(fs::exists(vierge / "config.json"));
+  EXPECT_TRUE(fs::exists(j.jeu / "Data/carte"));
+  EXPECT_TRUE(fs::is_empty(parent));
+}
+
 TEST(EssaiDossiers, SansParametreLUsage) {
   DossierTemporaire d;
   for (const char* nom : {"dossier", "examiner", "deplacer"}) {

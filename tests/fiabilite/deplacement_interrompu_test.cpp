@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dossiers/jeu_de_test.h"
 #include "fin_processus.h"
 #include "jeu_publie.h"
 #include "support/attente.h"
@@ -95,6 +96,23 @@ class DeplacementInterrompu : public ::testing::Test {
     EXPECT_NE(r.sortie.back().find(dossier.string()), std::string::npos) << point << ": " << r.sortie.back();
   }
 
+  // Starts `lanceur --essai donnees deplacer parent --copie` on a fresh copy
+  // of the installed game and kills it once `atteint` holds; whether the kill
+  // fell inside the move.
+  bool tuer_deplacement(const fs::path& donnees, const fs::path& parent,
+                        const std::function<bool()>& atteint) {
+    std::error_code ec;
+    fs::remove_all(donnees, ec);
+    fs::remove_all(parent / "Cloudmere", ec);
+    fs::copy(tmp / "modele", donnees, fs::copy_options::recursive);
+    fs::create_directories(parent);
+    std::vector<std::string> a{"--essai", donnees.string(), "deplacer", parent.string(), "--copie"};
+    test::ProcessusTest p(LANCEUR_PROGRAMME, a, options());
+    (void)test::attendre_que([&] { return atteint() || test::processus_fini(p.pid()); }, 30s);
+    p.envoyer_signal(SIGKILL);
+    return p.attendre(30s).signal == SIGKILL;
+  }
+
   test::DossierTemporaire tmp{"lanceur-deplacement-interrompu"};
   ServeurJeuTest* serveur = nullptr;
   Arbre jeu_modele;
@@ -156,6 +174,57 @@ TEST_F(DeplacementInterrompu, ACopyMoveKilledAnywhereLeavesAPlayableGameAndCompl
   }
   EXPECT_GE(coupes, static_cast<int>(points.size()) / 3) << coupes << " of " << points.size();
   std::printf("%d of %zu kill points fell inside the move\n", coupes, points.size());
+}
+
+// The copy reaches the disk before its copy marker goes. A kill once the
+// marker has arrived falls in that flush (long on a real disk: it writes the
+// whole game out), and must leave an unfinished copy, not a finished-looking
+// copy the setting does not name, which every later move would refuse as
+// "already a Cloudmere game".
+TEST_F(DeplacementInterrompu, AKillOnceTheMarkerIsCopiedLeavesAnUnfinishedCopyTheNextMoveClears) {
+  const fs::path donnees = tmp / "donnees";
+  const fs::path parent = tmp / "ailleurs";
+  const fs::path destination = parent / "Cloudmere";
+  int coupes = 0;
+  for (int tour = 0; tour < 3; ++tour) {
+    coupes +=
+        tuer_deplacement(donnees, parent, [&] { return fs::exists(destination / "lanceur-nuvolane.txt"); });
+    const bool deplace =
+        test::lire_fichier(donnees / "config.json").find(destination.string()) != std::string::npos;
+    if (!deplace) {
+      EXPECT_TRUE(fs::exists(destination / "lanceur-copie-en-cours.txt"))
+          << "a copy marked as a game but not named by the setting, round " << tour;
+      const auto r = essai({donnees.string(), "deplacer", parent.string(), "--copie"});
+      EXPECT_EQ(r.code, std::optional<int>(0)) << ::testing::PrintToString(r.sortie);
+    }
+    EXPECT_TRUE(lire_arbre(destination) == jeu_modele) << "round " << tour;
+    verifier_installe(donnees, destination, "after the marker");
+    if (HasFailure()) return;
+  }
+  std::printf("%d of 3 kills fell inside the move\n", coupes);
+}
+
+// A copy cut short on a drive that holds one copy well: the next move counts
+// the room the unfinished copy holds as free, clears it, and completes.
+TEST_F(DeplacementInterrompu, ACopyKilledOnANearlyFullDriveCompletesNextTime) {
+  std::uint64_t total = 0;
+  for (const auto& [chemin, contenu] : jeu_modele) total += contenu.size();
+  // Room for the game and the move's margin of 100,000,000 bytes, with less
+  // than 6 MB to spare: a third of the game left behind leaves too little.
+  const auto mebioctets = static_cast<unsigned>((total + 100'000'000 + 1'500'000) / (1024 * 1024) + 1);
+  test::SecondVolume volume(mebioctets);
+  if (!volume.taille_limitee()) GTEST_SKIP() << "no small tmpfs can be mounted here";
+  const fs::path donnees = tmp / "donnees";
+  const fs::path parent = volume.chemin() / "ailleurs";
+  const fs::path destination = parent / "Cloudmere";
+
+  ASSERT_TRUE(tuer_deplacement(donnees, parent, [&] { return compter_fichiers(destination) >= 16; }))
+      << "the move ended before the kill";
+  ASSERT_TRUE(fs::exists(destination / "lanceur-copie-en-cours.txt"));
+  const auto r = essai({donnees.string(), "deplacer", parent.string()});
+  EXPECT_EQ(r.code, std::optional<int>(0)) << ::testing::PrintToString(r.sortie);
+  EXPECT_TRUE(lire_arbre(destination) == jeu_modele);
+  verifier_installe(donnees, destination, "after a copy cut short");
 }
 
 }  // namespace

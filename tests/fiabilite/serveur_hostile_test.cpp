@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -160,7 +161,13 @@ TEST_F(ServeurHostile, UnsafePathsAreRefusedAndNothingIsWrittenOutside) {
                                  "C:\\x",
                                  "a/b/..",
                                  std::string("a\0b", 3),
-                                 std::string("../x\0", 5)};
+                                 std::string("../x\0", 5),
+                                 "lanceur-telechargement",
+                                 "lanceur-telechargement/x",
+                                 "lanceur-version.json",
+                                 "lanceur-version.json.nouveau",
+                                 "lanceur-nuvolane.txt",
+                                 "lanceur-copie-en-cours.txt"};
   for (const std::string& chemin : chemins) {
     SCOPED_TRACE(::testing::PrintToString(chemin));
     fs::remove_all(contexte.dossier_jeu);
@@ -173,6 +180,52 @@ TEST_F(ServeurHostile, UnsafePathsAreRefusedAndNothingIsWrittenOutside) {
     verifier_rien_dehors(chemin);
     for (const auto& [fichier, octets] : JEU)
       EXPECT_FALSE(fs::exists(contexte.dossier_jeu / fichier)) << fichier;
+  }
+}
+
+// A file named as another file's temporary ("<file>.nouveau") is refused
+// before anything is written, whichever of the two comes first, on a fresh
+// install as on an update: the rebuild of the one would truncate the other
+// and move it onto its neighbour.
+TEST_F(ServeurHostile, AFileNamedAsAnotherFilesTemporaryIsRefused) {
+  // The next version changes a.pak and ships a file under its temporary name.
+  Contenus suivant = JEU;
+  suivant["donnees/a.pak"] = test::octets(2100, 8);
+  suivant["donnees/a.pak.nouveau"] = test::octets(900, 9);
+  const Publication publiee = test::publier_jeu(tmp / "source-2", suivant, "2.0.0");
+  const auto servir_sous_le_nom_publie = [&](const Manifeste& m) {
+    serveur->regler_panne(publiee.version.manifeste, test::panne_reponse(200, serialiser_manifeste(m)));
+  };
+  for (const bool mise_a_jour : {false, true}) {
+    for (const bool temporaire_d_abord : {false, true}) {
+      SCOPED_TRACE(std::string(mise_a_jour ? "update" : "fresh") +
+                   (temporaire_d_abord ? ", .nouveau first" : ""));
+      serveur->retirer_pannes();
+      fs::remove_all(contexte.dossier_jeu);
+      Contenus attendus;
+      if (mise_a_jour) {
+        servir_sous_le_nom_publie(publication.manifeste);
+        ASSERT_TRUE(installer().has_value());
+        // As an older launcher would have left it.
+        test::ecrire_fichier(contexte.dossier_jeu / "donnees/a.pak.nouveau",
+                             suivant["donnees/a.pak.nouveau"]);
+        attendus = JEU;
+        attendus["donnees/a.pak.nouveau"] = suivant["donnees/a.pak.nouveau"];
+      }
+      Manifeste m = publiee.manifeste;
+      std::stable_partition(m.fichiers.begin(), m.fichiers.end(), [&](const Fichier& f) {
+        return f.chemin.ends_with(".nouveau") == temporaire_d_abord;
+      });
+      servir_sous_le_nom_publie(m);
+      EXPECT_EQ(installer(), echec("path refused: donnees/a.pak.nouveau"));
+      for (const auto& [fichier, octets] : suivant) {
+        if (attendus.contains(fichier)) {
+          EXPECT_EQ(test::lire_fichier(contexte.dossier_jeu / fichier), attendus[fichier]) << fichier;
+        } else {
+          EXPECT_FALSE(fs::exists(contexte.dossier_jeu / fichier)) << fichier;
+        }
+      }
+    }
   }
 }
 

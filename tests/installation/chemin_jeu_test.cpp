@@ -23,6 +23,22 @@ TEST(JoindreChemin, RefusDesCheminsDangereux) {
   }
 }
 
+// The launcher's own entries at the top of the game folder are never game
+// files; the same names further down are.
+TEST(JoindreChemin, LesNomsDuLanceurEnTeteSontRefuses) {
+  for (const char* texte :
+       {"lanceur-telechargement", "lanceur-telechargement/ab.zst", "lanceur-telechargement/a/b",
+        "lanceur-version.json", "lanceur-version.json.nouveau", "lanceur-nuvolane.txt",
+        "lanceur-nuvolane.txt/x", "lanceur-copie-en-cours.txt"}) {
+    EXPECT_EQ(joindre_chemin("/base", texte), echec(std::string("path refused: ") + texte));
+  }
+  for (const char* texte :
+       {"jeu/lanceur-version.json", "jeu/lanceur-telechargement/ab.zst", "lanceur-version.jsonx",
+        "lanceur-telechargement2/a", "Lanceur-nuvolane.txt.bak"}) {
+    EXPECT_EQ(joindre_chemin("/base", texte), fs::path("/base") / texte);
+  }
+}
+
 TEST(JoindreChemin, JointurePartieParPartie) {
   EXPECT_EQ(joindre_chemin("/base", "a/b/c"), fs::path("/base/a/b/c"));
   EXPECT_EQ(joindre_chemin("/base", "a/.../b"), fs::path("/base/a/.../b"));

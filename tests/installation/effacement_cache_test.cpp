@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 TEST(EffacerCache, EveryPieceAndTheFolderGoButNothingBehindALink) {
   test::DossierTemporaire tmp;
+  LiberationDifferee liberation;
   const fs::path cache = tmp / "jeu" / "lanceur-telechargement";
   for (int i = 0; i < 100; ++i) test::ecrire_fichier(cache / (std::to_string(i) + ".zst"), "morceau");
   test::ecrire_fichier(cache / "sous" / "x.part1", "partiel");
@@ -21,7 +22,7 @@ TEST(EffacerCache, EveryPieceAndTheFolderGoButNothingBehindALink) {
   test::ecrire_fichier(tmp / "fichier-lie", "a garder");
   fs::create_symlink(tmp / "fichier-lie", cache / "lien-fichier.zst");
 
-  effacer_cache(cache);
+  effacer_cache(cache, liberation);
 
   EXPECT_FALSE(fs::exists(fs::symlink_status(cache)));
   EXPECT_TRUE(fs::exists(tmp / "ailleurs" / "garde.zst"));
@@ -30,12 +31,13 @@ TEST(EffacerCache, EveryPieceAndTheFolderGoButNothingBehindALink) {
 
 TEST(EffacerCache, ALinkInPlaceOfTheFolderIsRemovedAlone) {
   test::DossierTemporaire tmp;
+  LiberationDifferee liberation;
   test::ecrire_fichier(tmp / "ailleurs" / "garde.zst", "a garder");
   fs::create_directories(tmp / "jeu");
   const fs::path cache = tmp / "jeu" / "lanceur-telechargement";
   fs::create_directory_symlink(tmp / "ailleurs", cache);
 
-  effacer_cache(cache);
+  effacer_cache(cache, liberation);
 
   EXPECT_FALSE(fs::exists(fs::symlink_status(cache)));
   EXPECT_TRUE(fs::exists(tmp / "ailleurs" / "garde.zst"));
@@ -43,7 +45,8 @@ TEST(EffacerCache, ALinkInPlaceOfTheFolderIsRemovedAlone) {
 
 TEST(EffacerCache, AMissingFolderIsNoError) {
   test::DossierTemporaire tmp;
-  effacer_cache(tmp / "absent");
+  LiberationDifferee liberation;
+  effacer_cache(tmp / "absent", liberation);
   EXPECT_FALSE(fs::exists(tmp / "absent"));
 }
 

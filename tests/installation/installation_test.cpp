@@ -6,9 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dossiers/marge_espace.h"
@@ -489,6 +492,150 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
     EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
   EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
+}
+
+// What one install leaves behind, to compare a rebuild with its readers
+// ahead against the writer alone.
+struct Issue {
+  Resultat<std::string> resultat;
+  std::vector<Progression> forces;         // every report but the throttled ones
+  std::vector<std::uint64_t> assemblages;  // `fait` of the "assemblage" reports that passed
+  std::map<std::string, std::uint64_t> requetes;
+  std::vector<std::chrono::seconds> pauses;
+  std::map<std::string, std::string> disque;  // every file under the game folder, cache included
+};
+
+// A game whose middle piece recurs in later files, so that readers ahead
+// meet it beside the writer that fetches it again; each case is installed by
+// the writer alone and with its readers, from the same start.
+TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
+  const std::string commun = test::octets(3000, 50);
+  const Contenus jeu_partage{{"Jeu.exe", test::octets(4000, 1)},
+                             {"data/a.pak", test::octets(3000, 2) + commun},
+                             {"data/b.pak", test::octets(2000, 3) + commun + test::octets(1000, 4)},
+                             {"data/c.pak", commun + test::octets(2500, 5)},
+                             {"data/d.pak", test::octets(3000, 6) + commun}};
+  const Publication p = publier(jeu_partage, "1.0");
+
+  // The piece of b.pak found in most other files, and where the sequential
+  // loop meets it first. `fins` holds the running `fait` after each piece.
+  std::map<std::string, std::set<std::string>> fichiers_de;
+  for (const Fichier& f : p.manifeste.fichiers)
+    for (const Morceau& m : f.morceaux) fichiers_de[m.h].insert(f.chemin);
+  const Fichier& b = *std::ranges::find(p.manifeste.fichiers, std::string("data/b.pak"), &Fichier::chemin);
+  const Morceau& m =
+      *std::ranges::max_element(b.morceaux, {}, [&](const Morceau& x) { return fichiers_de[x.h].size(); });
+  ASSERT_GE(fichiers_de[m.h].size(), 3u);
+  std::vector<std::uint64_t> fins;
+  std::uint64_t avant_premier = 0, fin_de_b = 0, fait = 0;
+  bool vu = false;
+  for (const Fichier& f : p.manifeste.fichiers) {
+    for (const Morceau& x : f.morceaux) {
+      if (x.h == m.h && !vu) avant_premier = fait, vu = true;
+      fins.push_back(fait += x.t);
+    }
+    if (f.chemin == "data/b.pak") fin_de_b = fait;
+  }
+  const fs::path en_cache = contexte.dossier_telechargement / (m.h + ".zst");
+  // A piece of d.pak alone, met after b.pak.
+  const Fichier& d = *std::ranges::find(p.manifeste.fichiers, std::string("data/d.pak"), &Fichier::chemin);
+  const Morceau& propre_a_d = d.morceaux.front();
+  ASSERT_EQ(fichiers_de[propre_a_d.h].size(), 1u);
+
+  struct Cas {
+    std::string nom;
+    std::function<void()> preparer;
+    std::optional<std::string> erreur;  // starts the error text; none: success
+    std::uint64_t dernier_fait;         // the furthest "assemblage" report
+  };
+  const std::vector<Cas> cas{
+      {"damaged in the cache",
+       [&] { test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau")); }, std::nullopt, fait},
+      {"damaged in the cache and missing on the server",
+       [&] {
+         test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau"));
+         serveur->regler_panne(test::chemin_requete(m), test::panne_reponse(404));
+       },
+       "download failed: the server answers 404 Not Found", avant_premier},
+      // Later faults stay unseen: the damaged copy of a later piece is not
+      // deleted, nor fetched again.
+      {"a write fails",
+       [&] {
+         fs::create_directories(jeu / "data");
+         fs::create_symlink("/dev/full", jeu / "data/b.pak.nouveau");
+         test::ecrire_fichier(contexte.dossier_telechargement / (propre_a_d.h + ".zst"),
+                              test::compresser("pas le bon morceau"));
+         serveur->regler_panne(test::chemin_requete(propre_a_d), test::panne_reponse(404));
+       },
+       "can't write the file (", fin_de_b},
+  };
+
+  const auto installer_avec = [&](const Cas& c, int lecteurs) {
+    fs::remove_all(jeu);
+    serveur->retirer_pannes();
+    serveur->remettre_compteurs();
+    c.preparer();
+    pauses.clear();
+    rapports.clear();
+    SuiviProgression suivi([this](Progression r) { rapports.push_back(std::move(r)); });
+    Issue issue{
+        .resultat = installer_jeu(
+            contexte, suivi, false, [this](std::chrono::seconds s) { pauses.push_back(s); }, lecteurs),
+        .forces = {},
+        .assemblages = {},
+        .requetes = {},
+        .pauses = {},
+        .disque = {}};
+    for (const Progression& r : rapports) {
+      if (r.etape == "assemblage") {
+        issue.assemblages.push_back(r.fait);
+      } else if (r.etape != "telechargement" || r.fait == 0 || r.fait == r.total) {
+        issue.forces.push_back(r);
+      }
+    }
+    for (const RequeteRecue& r : serveur->journal()) ++issue.requetes[r.chemin];
+    issue.pauses = pauses;
+    for (const auto& e : fs::recursive_directory_iterator(jeu))
+      if (!e.is_directory())
+        issue.disque[e.path().lexically_relative(jeu).string()] =
+            e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : test::lire_fichier(e.path());
+    return issue;
+  };
+
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const Issue seul = installer_avec(c, 0);
+    const Issue anticipee = installer_avec(c, LECTEURS_ANTICIPES);
+    if (c.erreur) {
+      ASSERT_FALSE(seul.resultat.has_value());
+      EXPECT_TRUE(seul.resultat.error().starts_with(*c.erreur)) << seul.resultat.error();
+      EXPECT_TRUE(fichiers_nouveau(jeu).empty());
+      EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
+    } else {
+      ASSERT_TRUE(anticipee.resultat.has_value()) << anticipee.resultat.error();
+      verifier_installe(p);
+    }
+    // Throttled reports: any of them may be dropped, but those that pass are
+    // the sequential loop's, in its order, and none beyond the failure.
+    for (const Issue* i : {&seul, &anticipee}) {
+      EXPECT_TRUE(std::ranges::is_sorted(i->assemblages));
+      for (const std::uint64_t f : i->assemblages) {
+        EXPECT_TRUE(std::ranges::binary_search(fins, f)) << f;
+        EXPECT_LE(f, c.dernier_fait);
+      }
+    }
+    EXPECT_EQ(anticipee.requetes.at(test::chemin_requete(m)), c.erreur == cas[1].erreur ? 4u : 1u);
+    if (c.erreur == cas[2].erreur) {
+      EXPECT_FALSE(anticipee.requetes.contains(test::chemin_requete(propre_a_d)));
+    }
+    EXPECT_EQ(seul.resultat, anticipee.resultat);
+    EXPECT_EQ(seul.forces, anticipee.forces);
+    EXPECT_EQ(seul.requetes, anticipee.requetes);
+    EXPECT_EQ(seul.pauses, anticipee.pauses);
+    EXPECT_EQ(seul.disque.size(), anticipee.disque.size());
+    for (const auto& [chemin, contenu] : seul.disque)
+      EXPECT_TRUE(anticipee.disque.contains(chemin) && anticipee.disque.at(chemin) == contenu) << chemin;
+  }
 }
 
 // Resident memory of this process, in kB, from /proc/self/status.

@@ -104,6 +104,31 @@ TEST_F(Planification, ReparationCompareLeTexteExactDeLEmpreinte) {
   EXPECT_EQ(lister_fichiers_a_ecrire(jeu, std::nullopt, {a}, true)->size(), 1u);
 }
 
+// Files are hashed several at a time; the list still follows the server's
+// order, whichever file's hash ends first (large and small files alternate).
+TEST_F(Planification, ReparationGardeLOrdreDuServeur) {
+  std::vector<Fichier> serveur;
+  std::vector<std::string> abimes;
+  for (int i = 0; i < 60; ++i) {
+    const std::string nom = "d" + std::to_string(i % 4) + "/f" + std::to_string(i);
+    const std::string octets(i % 3 == 0 ? 3'000'000 : 100 + i, static_cast<char>('a' + i % 26));
+    serveur.push_back(fichier(nom, {octets}));
+    std::string sur_disque = octets;
+    if (i % 7 == 3) {
+      sur_disque.back() ^= 1;
+      abimes.push_back(nom);
+    }
+    if (i % 11 != 5) {
+      test::ecrire_fichier(jeu / nom, sur_disque);
+    } else if (i % 7 != 3) {
+      abimes.push_back(nom);  // missing
+    }
+  }
+  const auto r = lister_fichiers_a_ecrire(jeu, std::nullopt, serveur, true);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(chemins(*r), abimes);
+}
+
 TEST_F(Planification, UnDossierNEstJamaisUnFichierPresentUnLienSi) {
   fs::create_directories(jeu / "a");
   const Fichier a = fichier("a", {""});

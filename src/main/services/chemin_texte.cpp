@@ -68,8 +68,95 @@ std::string remplacer_utf8_invalide(std::string_view texte) {
   return sortie;
 }
 
+namespace {
+
+void ajouter_utf8(std::string& sortie, char32_t point) {
+  const auto octet = [&](unsigned valeur) { sortie.push_back(static_cast<char>(valeur)); };
+  if (point < 0x80) {
+    octet(point);
+  } else if (point < 0x800) {
+    octet(0xC0 | (point >> 6));
+    octet(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    octet(0xE0 | (point >> 12));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  } else {
+    octet(0xF0 | (point >> 18));
+    octet(0x80 | ((point >> 12) & 0x3F));
+    octet(0x80 | ((point >> 6) & 0x3F));
+    octet(0x80 | (point & 0x3F));
+  }
+}
+
+void ajouter_utf16(std::wstring& sortie, char32_t point) {
+  if (point < 0x10000) {
+    sortie.push_back(static_cast<wchar_t>(point));
+  } else {
+    point -= 0x10000;
+    sortie.push_back(static_cast<wchar_t>(0xD800 + (point >> 10)));
+    sortie.push_back(static_cast<wchar_t>(0xDC00 + (point & 0x3FF)));
+  }
+}
+
+}  // namespace
+
+std::string utf8_depuis_utf16(std::wstring_view texte) {
+  std::string sortie;
+  sortie.reserve(texte.size());
+  for (std::size_t i = 0; i < texte.size(); ++i) {
+    const auto unite = static_cast<char32_t>(texte[i]);
+    if (unite >= 0xD800 && unite <= 0xDBFF && i + 1 < texte.size()) {
+      const auto suite = static_cast<char32_t>(texte[i + 1]);
+      if (suite >= 0xDC00 && suite <= 0xDFFF) {
+        ajouter_utf8(sortie, 0x10000 + ((unite - 0xD800) << 10) + (suite - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    // A lone surrogate, or a unit that is no UTF-16 at all (wchar_t is wider
+    // than 16 bits on some systems).
+    const bool mal_forme = (unite >= 0xD800 && unite <= 0xDFFF) || unite > 0xFFFF;
+    ajouter_utf8(sortie, mal_forme ? U'\uFFFD' : unite);
+  }
+  return sortie;
+}
+
+std::wstring utf16_depuis_utf8(std::string_view texte) {
+  std::wstring sortie;
+  sortie.reserve(texte.size());
+  std::size_t maximal = 0;
+  for (std::size_t i = 0; i < texte.size();) {
+    const std::size_t n = longueur_sequence(texte, i, maximal);
+    if (n == 0) {
+      sortie.push_back(L'\uFFFD');
+      i += maximal;
+      continue;
+    }
+    char32_t point = static_cast<std::uint8_t>(texte[i]);
+    if (n > 1) point &= 0xFFu >> (n + 1);  // the leading byte's payload
+    for (std::size_t k = 1; k < n; ++k)
+      point = (point << 6) | (static_cast<std::uint8_t>(texte[i + k]) & 0x3F);
+    ajouter_utf16(sortie, point);
+    i += n;
+  }
+  return sortie;
+}
+
+#ifdef _WIN32
+std::string texte_chemin(const std::filesystem::path& chemin) { return utf8_depuis_utf16(chemin.native()); }
+
+std::filesystem::path chemin_depuis_texte(std::string_view texte) { return utf16_depuis_utf8(texte); }
+
+std::string argument_chemin(const std::filesystem::path& chemin) { return texte_chemin(chemin); }
+#else
+std::string argument_chemin(const std::filesystem::path& chemin) { return chemin.native(); }
+
 std::string texte_chemin(const std::filesystem::path& chemin) {
   return remplacer_utf8_invalide(chemin.native());
 }
+
+std::filesystem::path chemin_depuis_texte(std::string_view texte) { return std::string(texte); }
+#endif
 
 }  // namespace lanceur

@@ -1,40 +1,10 @@
 #include "main/services/empreinte.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <vector>
 
 namespace lanceur {
-
-struct CalculSha256::Etat {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ~Etat() { EVP_MD_CTX_free(ctx); }
-};
-
-CalculSha256::CalculSha256() : etat_(std::make_unique<Etat>()) {
-  if (etat_->ctx == nullptr || EVP_DigestInit_ex(etat_->ctx, EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("SHA-256 unavailable");
-}
-CalculSha256::~CalculSha256() = default;
-CalculSha256::CalculSha256(CalculSha256&&) noexcept = default;
-CalculSha256& CalculSha256::operator=(CalculSha256&&) noexcept = default;
-
-void CalculSha256::ajouter(std::span<const std::byte> octets) {
-  if (!octets.empty()) EVP_DigestUpdate(etat_->ctx, octets.data(), octets.size());
-}
-void CalculSha256::ajouter(std::string_view octets) {
-  if (!octets.empty()) EVP_DigestUpdate(etat_->ctx, octets.data(), octets.size());
-}
-
-Sha256 CalculSha256::terminer() {
-  Sha256 resultat{};
-  unsigned int longueur = 0;
-  EVP_DigestFinal_ex(etat_->ctx, resultat.data(), &longueur);
-  return resultat;
-}
 
 std::string hexa_sha256(const Sha256& empreinte) {
   static constexpr char chiffres[] = "0123456789abcdef";
@@ -65,7 +35,11 @@ std::string calculer_empreinte(std::string_view octets) {
 
 std::optional<std::string> calculer_empreinte_fichier(const std::filesystem::path& chemin,
                                                       const std::function<void(std::uint64_t)>& apres_bloc) {
+#ifdef _WIN32
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> fichier(::_wfopen(chemin.c_str(), L"rb"), &std::fclose);
+#else
   std::unique_ptr<std::FILE, decltype(&std::fclose)> fichier(std::fopen(chemin.c_str(), "rb"), &std::fclose);
+#endif
   if (!fichier) return std::nullopt;
   CalculSha256 calcul;
   std::vector<char> tampon(TAILLE_BLOC);

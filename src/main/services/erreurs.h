@@ -1,5 +1,6 @@
 // Wording of failed file operations. OS errors travel as std::error_code
-// (errno values in std::system_category) until a message is built from them.
+// (the system's own codes in std::system_category: errno values here, Windows
+// error codes on Windows) until a message is built from them.
 #pragma once
 
 #include <string>

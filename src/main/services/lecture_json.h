@@ -16,9 +16,8 @@
 //   leading zero, at most 18446744073709551615;
 // - optional text: a string or null, or absent (object form only);
 // - list: an array, possibly empty, of records read by the same rules.
-// One exception to "any value is skipped": a number beyond the range of a
-// double (1e999) refuses the text wherever it stands, because nlohmann's
-// parser stops on it before the handler sees it.
+// A skipped value may be any well-formed JSON value: numbers beyond the range
+// of a double and lone surrogate escapes included.
 // The reader keeps an explicit stack bounded by the depth of the description
 // and only counts the depth of skipped values, so hostile nesting can neither
 // overflow the stack nor make it recurse.

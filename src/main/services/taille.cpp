@@ -1,19 +1,22 @@
 #include "main/services/taille.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 #include "main/services/langue.h"
 
 namespace lanceur {
 
 std::string formater_nombre(bool anglais_, double valeur, unsigned decimales) {
-  // printf rounds the exact binary value, ties to even: the rounding wanted.
-  const int precision = static_cast<int>(decimales);
-  const int longueur = std::snprintf(nullptr, 0, "%.*f", precision, valeur);
-  if (longueur <= 0) return {};
-  std::string texte(static_cast<std::size_t>(longueur) + 1, '\0');
-  std::snprintf(texte.data(), texte.size(), "%.*f", precision, valeur);
-  texte.resize(static_cast<std::size_t>(longueur));
+  // Rounds the exact binary value, ties to even, as printf does in the C
+  // locale, but never follows the process locale: the window's toolkit sets
+  // LC_NUMERIC from the environment, and a German one would write "2,1".
+  // Room for the 309 integer digits of the largest double, a sign and a point.
+  std::string texte(320 + decimales, '\0');
+  const auto [fin, erreur] = std::to_chars(texte.data(), texte.data() + texte.size(), valeur,
+                                           std::chars_format::fixed, static_cast<int>(decimales));
+  if (erreur != std::errc()) return {};
+  texte.resize(static_cast<std::size_t>(fin - texte.data()));
   if (!anglais_) {
     for (char& c : texte)
       if (c == '.') c = ',';

@@ -10,7 +10,8 @@ namespace lanceur {
 // octets, ko, Mo, Go, To, with a decimal comma).
 std::string formater_taille(std::uint64_t octets);
 
-// Fixed-point text with exactly `decimales` digits, rounded as printf does;
+// Fixed-point text with exactly `decimales` digits, rounded as printf does in
+// the C locale whatever the process locale;
 // "," as decimal mark when `anglais_` is false.
 std::string formater_nombre(bool anglais_, double valeur, unsigned decimales);
 

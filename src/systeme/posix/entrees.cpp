@@ -13,6 +13,7 @@
 
 #include "main/services/separateur.h"
 #include "systeme/posix/descripteur.h"
+#include "systeme/posix/liberation.h"
 
 namespace lanceur {
 
@@ -94,14 +95,16 @@ const dirent* suivante(DIR* d) {
   }
 }
 
-std::error_code vider(int dossier, const Volume& volume);
+std::error_code vider(int dossier, const Volume& volume, LiberationDifferee& liberation);
 
 // Deletes the entry `nom` of `dossier` and what it holds. `type` is the
-// listing's hint (DT_UNKNOWN when it gives none).
-std::error_code supprimer_dans(int dossier, const char* nom, unsigned char type, const Volume& volume) {
+// listing's hint (DT_UNKNOWN when it gives none). Files give their space
+// back through `liberation`, so their deletions do not wait one by one.
+std::error_code supprimer_dans(int dossier, const char* nom, unsigned char type, const Volume& volume,
+                               LiberationDifferee& liberation) {
   if (type != DT_DIR && type != DT_UNKNOWN) {
-    if (::unlinkat(dossier, nom, 0) == 0 || errno == ENOENT) return {};
-    if (errno != EISDIR) return derniere_erreur();
+    const std::error_code e = posix::AccesLiberation::supprimer_dans(liberation, dossier, nom);
+    if (e.value() != EISDIR) return e;
   }
   // O_NOFOLLOW: a link swapped in after the listing is refused, not entered.
   Descripteur sous(::openat(dossier, nom, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -109,15 +112,14 @@ std::error_code supprimer_dans(int dossier, const char* nom, unsigned char type,
     if (errno == ENOENT) return {};
     if (errno != ENOTDIR && errno != ELOOP) return derniere_erreur();
     // Not a folder after all: a file, a link or a special file.
-    if (::unlinkat(dossier, nom, 0) == 0 || errno == ENOENT) return {};
-    return derniere_erreur();
+    return posix::AccesLiberation::supprimer_dans(liberation, dossier, nom);
   }
   // The volume is checked on the folder actually opened, so what is emptied
   // is what was checked.
   const auto sien = volume_ouvert(sous.get());
   if (!sien) return sien.error();
   if (!sien->meme_que(volume)) return code(EBUSY);
-  if (const std::error_code e = vider(sous.get(), volume)) return e;
+  if (const std::error_code e = vider(sous.get(), volume, liberation)) return e;
   sous = Descripteur();
   if (::unlinkat(dossier, nom, AT_REMOVEDIR) == 0 || errno == ENOENT) return {};
   return derniere_erreur();
@@ -125,7 +127,7 @@ std::error_code supprimer_dans(int dossier, const char* nom, unsigned char type,
 
 // Deletes everything in the folder open as `dossier` (the descriptor stays
 // the caller's).
-std::error_code vider(int dossier, const Volume& volume) {
+std::error_code vider(int dossier, const Volume& volume, LiberationDifferee& liberation) {
   Descripteur copie(::fcntl(dossier, F_DUPFD_CLOEXEC, 0));
   if (copie.get() < 0) return derniere_erreur();
   auto flux = flux_de(std::move(copie));
@@ -137,7 +139,8 @@ std::error_code vider(int dossier, const Volume& volume) {
     ::rewinddir(flux->get());
     while (const dirent* e = suivante(flux->get())) {
       encore = true;
-      if (const std::error_code erreur = supprimer_dans(dossier, e->d_name, e->d_type, volume)) return erreur;
+      if (const std::error_code erreur = supprimer_dans(dossier, e->d_name, e->d_type, volume, liberation))
+        return erreur;
     }
     if (errno != 0) return derniere_erreur();
   }
@@ -226,6 +229,11 @@ std::error_code supprimer_entree(const fs::path& chemin) {
 }
 
 std::error_code supprimer_arbre(const fs::path& chemin) {
+  LiberationDifferee liberation;
+  return supprimer_arbre(chemin, liberation);
+}
+
+std::error_code supprimer_arbre(const fs::path& chemin, LiberationDifferee& liberation) {
   const auto genre = genre_entree(chemin);
   if (!genre) return genre.error();
   switch (*genre) {
@@ -234,7 +242,7 @@ std::error_code supprimer_arbre(const fs::path& chemin) {
     case GenreEntree::Dossier: break;
     case GenreEntree::Fichier:
     case GenreEntree::Lien:
-    case GenreEntree::Special: return supprimer_entree(chemin);
+    case GenreEntree::Special: return liberation.supprimer(sans_separateur_final(chemin));
   }
   const fs::path propre = sans_separateur_final(chemin);
   const fs::path parent = propre.has_parent_path() ? propre.parent_path() : fs::path(".");
@@ -242,7 +250,7 @@ std::error_code supprimer_arbre(const fs::path& chemin) {
   if (contenant.get() < 0) return derniere_erreur();
   const auto volume = volume_ouvert(contenant.get());
   if (!volume) return volume.error();
-  return supprimer_dans(contenant.get(), propre.filename().c_str(), DT_DIR, *volume);
+  return supprimer_dans(contenant.get(), propre.filename().c_str(), DT_DIR, *volume, liberation);
 }
 
 std::error_code renommer(const fs::path& source, const fs::path& cible) {

@@ -14,8 +14,8 @@ namespace {
 
 std::error_code derniere_erreur() { return {errno, std::system_category()}; }
 
-void fermer_descripteur(int& descripteur) {
-  if (descripteur >= 0) ::close(descripteur);
+void fermer_descripteur(std::intptr_t& descripteur) {
+  if (descripteur >= 0) ::close(static_cast<int>(descripteur));
   descripteur = -1;
 }
 
@@ -28,21 +28,21 @@ std::expected<FichierLecture, std::error_code> FichierLecture::ouvrir(const std:
 }
 
 FichierLecture::FichierLecture(FichierLecture&& autre) noexcept
-    : descripteur_(std::exchange(autre.descripteur_, -1)) {}
+    : poignee_(std::exchange(autre.poignee_, -1)) {}
 
 FichierLecture& FichierLecture::operator=(FichierLecture&& autre) noexcept {
   if (this != &autre) {
-    fermer_descripteur(descripteur_);
-    descripteur_ = std::exchange(autre.descripteur_, -1);
+    fermer_descripteur(poignee_);
+    poignee_ = std::exchange(autre.poignee_, -1);
   }
   return *this;
 }
 
-FichierLecture::~FichierLecture() { fermer_descripteur(descripteur_); }
+FichierLecture::~FichierLecture() { fermer_descripteur(poignee_); }
 
 std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::byte> tampon) {
   for (;;) {
-    const ssize_t lu = ::read(descripteur_, tampon.data(), tampon.size());
+    const ssize_t lu = ::read(static_cast<int>(poignee_), tampon.data(), tampon.size());
     if (lu >= 0) return static_cast<std::size_t>(lu);
     if (errno != EINTR) return std::unexpected(derniere_erreur());
   }
@@ -50,7 +50,7 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
 
 std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
   if (decalage > static_cast<std::uint64_t>(INT64_MAX)) return {EINVAL, std::system_category()};
-  if (::lseek(descripteur_, static_cast<off_t>(decalage), SEEK_SET) < 0) return derniere_erreur();
+  if (::lseek(static_cast<int>(poignee_), static_cast<off_t>(decalage), SEEK_SET) < 0) return derniere_erreur();
   return {};
 }
 
@@ -63,21 +63,21 @@ std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std
 }
 
 FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
-    : descripteur_(std::exchange(autre.descripteur_, -1)) {}
+    : poignee_(std::exchange(autre.poignee_, -1)) {}
 
 FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
   if (this != &autre) {
-    fermer_descripteur(descripteur_);
-    descripteur_ = std::exchange(autre.descripteur_, -1);
+    fermer_descripteur(poignee_);
+    poignee_ = std::exchange(autre.poignee_, -1);
   }
   return *this;
 }
 
-FichierEcriture::~FichierEcriture() { fermer_descripteur(descripteur_); }
+FichierEcriture::~FichierEcriture() { fermer_descripteur(poignee_); }
 
 std::error_code FichierEcriture::ecrire(std::span<const std::byte> octets) {
   while (!octets.empty()) {
-    const ssize_t ecrit = ::write(descripteur_, octets.data(), octets.size());
+    const ssize_t ecrit = ::write(static_cast<int>(poignee_), octets.data(), octets.size());
     if (ecrit < 0) {
       if (errno == EINTR) continue;
       return derniere_erreur();
@@ -88,7 +88,7 @@ std::error_code FichierEcriture::ecrire(std::span<const std::byte> octets) {
 }
 
 std::error_code FichierEcriture::fermer() {
-  const int descripteur = std::exchange(descripteur_, -1);
+  const auto descripteur = static_cast<int>(std::exchange(poignee_, -1));
   if (descripteur >= 0 && ::close(descripteur) != 0 && errno != EINTR) return derniere_erreur();
   return {};
 }

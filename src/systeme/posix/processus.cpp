@@ -90,13 +90,17 @@ std::expected<Processus, std::error_code> Processus::demarrer(
 }
 
 Processus::Processus(Processus&& autre) noexcept
-    : pid_(std::exchange(autre.pid_, -1)), pidfd_(std::exchange(autre.pidfd_, -1)), code_(autre.code_) {}
+    : pid_(std::exchange(autre.pid_, -1)),
+      poignee_(std::exchange(autre.poignee_, -1)),
+      fil_(std::exchange(autre.fil_, -1)),
+      code_(autre.code_) {}
 
 Processus& Processus::operator=(Processus&& autre) noexcept {
   if (this != &autre) {
     liberer();
     pid_ = std::exchange(autre.pid_, -1);
-    pidfd_ = std::exchange(autre.pidfd_, -1);
+    poignee_ = std::exchange(autre.poignee_, -1);
+    fil_ = std::exchange(autre.fil_, -1);
     code_ = autre.code_;
   }
   return *this;
@@ -116,16 +120,17 @@ void Processus::liberer() {
       // No thread to spare: the ended child stays a zombie until we exit.
     }
   }
-  if (pidfd_ >= 0) ::close(pidfd_);
+  if (poignee_ >= 0) ::close(static_cast<int>(poignee_));
   pid_ = -1;
-  pidfd_ = -1;
+  poignee_ = -1;
 }
 
 Processus::Fin Processus::recolter(bool bloquant) {
   if (code_) return Fin::Recolte;
   if (pid_ <= 0) return Fin::Inconnue;
   siginfo_t infos{};
-  if (attendre_enfant(pid_, pidfd_, infos, WEXITED | (bloquant ? 0 : WNOHANG)) != 0) return Fin::Inconnue;
+  if (attendre_enfant(pid_, static_cast<int>(poignee_), infos, WEXITED | (bloquant ? 0 : WNOHANG)) != 0)
+    return Fin::Inconnue;
   if (infos.si_pid == 0) return Fin::EnCours;  // WNOHANG and still running
   code_ = infos.si_code == CLD_EXITED ? infos.si_status : 128 + infos.si_status;
   return Fin::Recolte;
@@ -133,8 +138,8 @@ Processus::Fin Processus::recolter(bool bloquant) {
 
 bool Processus::en_vie() {
   if (code_ || pid_ <= 0) return false;
-  if (pidfd_ >= 0) {
-    pollfd attente{pidfd_, POLLIN, 0};
+  if (poignee_ >= 0) {
+    pollfd attente{static_cast<int>(poignee_), POLLIN, 0};
     int r;
     do r = ::poll(&attente, 1, 0);
     while (r == -1 && errno == EINTR);
@@ -152,8 +157,8 @@ std::optional<int> Processus::attendre() {
 
 void Processus::terminer() {
   if (code_ || pid_ <= 0) return;
-  if (pidfd_ >= 0)
-    ::syscall(SYS_pidfd_send_signal, pidfd_, SIGKILL, nullptr, 0);
+  if (poignee_ >= 0)
+    ::syscall(SYS_pidfd_send_signal, static_cast<int>(poignee_), SIGKILL, nullptr, 0);
   else
     ::kill(pid_, SIGKILL);
 }

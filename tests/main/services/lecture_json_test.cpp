@@ -53,6 +53,12 @@ TEST(LectureJson, TextesAcceptes) {
       {R"({"z":{"a":[1,{"b":[[[]]]}],"a":-1.5e-3},"nom":"a","n":1,"z":null,"o":"x","y":true,)"
        R"("pieces":[{"h":"p","q":"\u00e9","t":2,"r":false}],"x":"\ud83d\ude00"})",
        base},
+      // Values the parser can't hold are skipped like any other: numbers
+      // beyond a double, lone surrogate escapes (in values and keys).
+      {R"({"z":1e999,"nom":"a","n":1,"o":"x","w":-1E+400,"pieces":[{"h":"p","t":2,"y":[1e999]}]})", base},
+      {R"({"z":)" + std::string(400, '9') + R"(,"nom":"a","n":1,"o":"x","pieces":[{"h":"p","t":2}]})", base},
+      {R"({"z":"\ud800","y":{"\udc00x":["\ud83d"]},"nom":"a","n":1,"o":"x","pieces":[{"h":"p","t":2}]})",
+       base},
       // Escaped keys are matched once decoded.
       {R"({"\u006eom":"a","n":1,"o":"x","pieces":[{"\u0068":"p","t":2}]})", base},
       {R"({"nom":"a","n":1,"pieces":[{"h":"p","t":2}]})", {"a", 1, std::nullopt, {{"p", 2}}}},
@@ -146,6 +152,18 @@ TEST(LectureJson, TextesRefuses) {
       "{\"nom\":\"\xED\xA0\x80\",\"n\":1,\"pieces\":[]}",
       "{\"nom\":\"a\",\"n\":1,\"pieces\":[],\"\xFF\":1}",
       R"({"nom":"\ud800","n":1,"pieces":[]})",
+      R"({"nom":"a\udc00","n":1,"pieces":[]})",
+      R"({"nom":"a","n":1,"o":"\ud800","pieces":[]})",
+      R"(["\ud800",1,null,[]])",
+      R"({"nom":"a","n":1e999,"pieces":[]})",
+      R"(["a",1,null,[["p",1e999]]])",
+      R"({"nom":"a","n":1,"pieces":[1e999]})",
+      R"({"nom":"a","n":1,"pieces":[]})" + std::string(",1e999"),
+      "1e999",
+      R"({"nom":"a","n":)" + std::string(400, '9') + R"(,"pieces":[]})",
+      R"({"nom":"a","n":1,"pieces":[],"z":1e999e1})",
+      R"({"nom":"a","n":1,"pieces":[],"z":01e999})",
+      R"({"nom":"a","n":1,"pieces":[],"z":"\ud800)",
       "{\"nom\":\"a\",\"n\":1,\"pieces\":[]}\xC2\xA0",
   };
   for (const std::string& texte : cas) EXPECT_FALSE(lire(texte).has_value()) << texte;

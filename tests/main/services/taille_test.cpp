@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "main/services/langue.h"
+#include "support/dossier_temporaire.h"
+#include "support/environnement.h"
+#include "support/processus_test.h"
 
 namespace lanceur {
 namespace {
@@ -63,6 +70,36 @@ TEST(FormaterNombre, ArrondiDuDoubleExactEtMarqueDecimale) {
   EXPECT_EQ(formater_nombre(false, 1.05, 1), "1,1");
   EXPECT_EQ(formater_nombre(false, 1234567.125, 2), "1234567,12");
   EXPECT_EQ(formater_nombre(true, 1e20, 1), "100000000000000000000.0");
+}
+
+// A process whose numeric locale writes a decimal comma (as the window's
+// toolkit sets it from LANG=de_DE.UTF-8) still gets "." in English texts.
+// The locale is generated into a folder of the test when the system has none.
+TEST(FormaterTaille, LaLocaleDuProcessusNeChangeRien) {
+  test::DossierTemporaire dossier;
+  std::optional<test::VariableEnvironnement> chemin_locales;
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    const auto r = test::lancer_processus("/usr/bin/localedef",
+                                          {"-i", "de_DE", "-f", "UTF-8", (dossier / "de_DE.UTF-8").string()});
+    chemin_locales.emplace("LOCPATH", dossier.chemin().string());
+    if (r.code != 0 || std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr)
+      GTEST_SKIP() << "no de_DE.UTF-8 locale, and localedef could not make one";
+  }
+  char avec_virgule[16];
+  std::snprintf(avec_virgule, sizeof avec_virgule, "%.1f", 2.5);
+  const std::string la_locale_ecrit = avec_virgule;
+  const std::string taille = formater_taille(2'100'000);
+  const std::string nombre = formater_nombre(true, 1234.25, 2);
+  std::string francais;
+  {
+    Langue fr(false);
+    francais = formater_taille(107'000'000'000);
+  }
+  std::setlocale(LC_ALL, "C");
+  ASSERT_EQ(la_locale_ecrit, "2,5") << "the locale is not in force";
+  EXPECT_EQ(taille, "2.1 MB");
+  EXPECT_EQ(nombre, "1234.25");
+  EXPECT_EQ(francais, "107,0 Go");
 }
 
 }  // namespace

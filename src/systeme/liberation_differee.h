@@ -1,0 +1,61 @@
+// Deletions whose freed space is given back later, on a few threads. On a
+// volume that discards freed blocks (an SSD mounted with discard, a thin
+// virtual disk) deleting a file that has reached the disk waits for the
+// device, once per file: thousands of files deleted one after the other wait
+// thousands of times. Here the name goes at once, in the caller's order and
+// with the deletion's own error, while a handle kept on the file holds its
+// blocks; the threads close those handles several at a time, so the device
+// handles their discards together. Everything is given back before the
+// object is destroyed.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace lanceur {
+
+inline constexpr int FILS_LIBERATION = 16;
+
+namespace posix {
+class AccesLiberation;
+}
+
+class LiberationDifferee {
+ public:
+  // The threads start with the first file to give back.
+  explicit LiberationDifferee(int fils = FILS_LIBERATION) : fils_voulus_(fils) {}
+  // Waits until every deleted file's space is given back.
+  ~LiberationDifferee();
+  LiberationDifferee(const LiberationDifferee&) = delete;
+  LiberationDifferee& operator=(const LiberationDifferee&) = delete;
+
+  // Deletes the entry at `chemin` as supprimer_entree does a file, a special
+  // file or a link (the link itself), never a folder: the name is gone on
+  // return, the error is the system's own, and nothing at the path is
+  // success.
+  std::error_code supprimer(const std::filesystem::path& chemin);
+
+ private:
+  friend class posix::AccesLiberation;  // the backend's own tree deletion
+
+  // Takes over a handle that keeps a deleted file's blocks.
+  void garder(int poignee);
+  void fermer_en_boucle();
+
+  int fils_voulus_;
+  std::mutex verrou_;
+  std::condition_variable pour_fils_;
+  std::condition_variable pour_appelant_;
+  std::deque<int> poignees_;
+  bool arret_ = false;
+  bool demarre_ = false;
+  std::vector<std::jthread> fils_;  // none when they can't start: handles then close at once
+};
+
+}  // namespace lanceur

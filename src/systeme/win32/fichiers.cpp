@@ -1,0 +1,47 @@
+#include "systeme/fichiers.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "systeme/win32/chemin_large.h"
+
+namespace lanceur {
+
+std::expected<std::string, std::error_code> lire_fichier_entier(const std::filesystem::path& chemin) {
+  win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!fichier.valide()) return std::unexpected(win32::derniere_erreur());
+  std::string contenu;
+  LARGE_INTEGER taille{};
+  if (::GetFileSizeEx(fichier.get(), &taille) && taille.QuadPart > 0)
+    contenu.reserve(static_cast<std::size_t>(taille.QuadPart));
+  char tampon[65536];
+  for (;;) {
+    DWORD lus = 0;
+    if (!::ReadFile(fichier.get(), tampon, sizeof tampon, &lus, nullptr))
+      return std::unexpected(win32::derniere_erreur());
+    if (lus == 0) return contenu;
+    contenu.append(tampon, lus);
+  }
+}
+
+std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
+  HANDLE brut = ::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (brut == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
+  std::error_code erreur;
+  while (!contenu.empty() && !erreur) {
+    const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(contenu.size(), 1u << 30));
+    DWORD ecrits = 0;
+    if (!::WriteFile(brut, contenu.data(), morceau, &ecrits, nullptr))
+      erreur = win32::derniere_erreur();
+    else
+      contenu.remove_prefix(ecrits);
+  }
+  if (!::CloseHandle(brut) && !erreur) erreur = win32::derniere_erreur();
+  return erreur;
+}
+
+}  // namespace lanceur
