@@ -5,13 +5,10 @@
 #include "dossiers/contexte.h"
 #include "installation/ecriture_manifeste.h"
 #include "main/services/chemin_texte.h"
-#include "main/services/langue.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
 namespace {
-
-constexpr Paire MSG_CHEMIN_REFUSE{"path refused: {}", "chemin refusé : {}"};
 
 // A game file there would be overwritten, deleted or read by the launcher as
 // its own.

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <string_view>
 
+#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
+
+inline constexpr Paire MSG_CHEMIN_REFUSE{"path refused: {}", "chemin refusé : {}"};
 
 // Refused: the empty text, a leading "/", any "\", ":" or NUL byte, an
 // empty, "." or ".." component, and a first component that names one of the
