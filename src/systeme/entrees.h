@@ -91,11 +91,14 @@ std::error_code supprimer_entree(const std::filesystem::path& chemin);
 // Deletes `chemin` and everything below it. Links met are unlinked
 // themselves, never followed, and a link at `chemin` is unlinked. A folder
 // where another volume is mounted, met inside or at `chemin`, is never
-// entered nor emptied: the deletion stops there with the system's "busy"
-// error (EBUSY here, ERROR_BUSY there), which callers describe as a file they
-// can't delete. Otherwise the deletion stops at the first entry it can't
-// delete, with that error; what was deleted before stays deleted. Nothing at
-// the path is success.
+// entered nor emptied. Where the system removes such a mount point like a
+// link (a mount-point reparse point on Windows), it is removed so; where it
+// can't (POSIX: a mount point is busy while mounted), the deletion stops there
+// with an error that decrire_erreur_fichier describes as a file used by
+// another program (EBUSY here), so callers give their can't-delete message.
+// Otherwise the deletion stops at the first entry it can't delete, with that
+// error; what was deleted before stays deleted. Nothing at the path is
+// success.
 std::error_code supprimer_arbre(const std::filesystem::path& chemin);
 // The same, the files' space given back by `liberation` (which may outlive
 // the call, to serve several deletions).

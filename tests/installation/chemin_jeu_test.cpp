@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "main/services/chemin_texte.h"
 #include "main/services/langue.h"
 
 namespace lanceur {
@@ -42,7 +43,10 @@ TEST(JoindreChemin, LesNomsDuLanceurEnTeteSontRefuses) {
 TEST(JoindreChemin, JointurePartieParPartie) {
   EXPECT_EQ(joindre_chemin("/base", "a/b/c"), fs::path("/base/a/b/c"));
   EXPECT_EQ(joindre_chemin("/base", "a/.../b"), fs::path("/base/a/.../b"));
-  EXPECT_EQ(joindre_chemin("/base", "Mon jeu/é.pak"), fs::path("/base/Mon jeu/é.pak"));
+  // The part is UTF-8 text: the same name on every system, never the ANSI
+  // code page's reading of its bytes.
+  EXPECT_EQ(joindre_chemin("/base", "Mon jeu/é.pak"), chemin_depuis_texte("/base/Mon jeu/é.pak"));
+  EXPECT_EQ(texte_chemin(joindre_chemin("/base", "Mon jeu/é.pak")->filename()), "é.pak");
   EXPECT_EQ(joindre_chemin("/base", ".cache"), fs::path("/base/.cache"));
 }
 

@@ -1,6 +1,7 @@
 #include "installation/installation.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,8 @@
 #include "main/services/taille.h"
 #include "publication/ecriture_version.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
+#include "support/sans_blocage.h"
 #include "systeme/identite.h"
 #include "systeme/processus.h"
 
@@ -302,6 +305,65 @@ TEST_F(Installation, MorceauEnCacheIllisibleResteIntrouvable) {
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement / (m.h + ".zst")));
   EXPECT_TRUE(fichiers_nouveau(jeu).empty());
   EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
+}
+
+// A named pipe where the launcher reads a file whole or a piece from (a
+// cached piece, the installed-manifest copy, a local file a piece is taken
+// from) is never opened: each is the unreadable or absent case, at once.
+TEST_F(Installation, TubesJamaisOuverts) {
+  const Publication p1 = publier(JEU_V1, "1.0");
+  const Morceau& m = p1.manifeste.fichiers[2].morceaux[0];
+  const fs::path piece = contexte.dossier_telechargement / (m.h + ".zst");
+  fs::create_directories(contexte.dossier_telechargement);
+  ASSERT_EQ(::mkfifo(piece.c_str(), 0600), 0);
+  Resultat<std::string> r;
+  EXPECT_TRUE(test::fini_sans_blocage([&] { r = installer(); }, {piece}));
+  EXPECT_EQ(r.error(), "a piece of the game can't be found");
+  fs::remove(piece);
+
+  fs::create_directories(jeu);
+  ASSERT_EQ(::mkfifo(contexte.manifeste_local.c_str(), 0600), 0);
+  EXPECT_TRUE(test::fini_sans_blocage([&] { r = installer(); }, {contexte.manifeste_local}));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  verifier_installe(p1);
+
+  // The next version takes a piece from data/c.pak, now a pipe: the piece
+  // comes from the server instead.
+  fs::remove(jeu / "data/c.pak");
+  ASSERT_EQ(::mkfifo((jeu / "data/c.pak").c_str(), 0600), 0);
+  Contenus v2 = JEU_V1;
+  v2.erase("data/c.pak");
+  v2["data/e.pak"] = JEU_V1.at("data/c.pak");
+  const Publication p2 = publier(v2, "2.0");
+  EXPECT_TRUE(test::fini_sans_blocage([&] { r = installer(); }, {jeu / "data/c.pak"}));
+  ASSERT_TRUE(r.has_value()) << r.error();
+  verifier_installe(p2);
+  EXPECT_GT(requetes_morceaux(), 0u);
+}
+
+// A volume mounted where an old version had a folder, and one mounted inside
+// the piece cache: the clean-up deletes nothing on either, and the cache's
+// removal never empties the volume inside it.
+TEST_F(Installation, NettoyageEtCacheRestentSurLeVolumeDuJeu) {
+  Contenus v1 = JEU_V1;
+  v1["extra/x.pak"] = test::octets(1000, 4);
+  publier(v1, "1.0");
+  ASSERT_TRUE(installer().has_value());
+  const fs::path volume = tmp / "volume";
+  test::ecrire_fichier(volume / "x.pak", "au joueur");
+  test::ecrire_fichier(volume / "Sous" / "y", "aussi");
+  auto sur_extra = test::MontageLie::creer(tmp, volume, jeu / "extra");
+  if (!sur_extra) GTEST_SKIP() << sur_extra.error();
+  fs::create_directories(contexte.dossier_telechargement / "monte");
+  auto dans_cache = test::MontageLie::creer(tmp, volume, contexte.dossier_telechargement / "monte");
+  ASSERT_TRUE(dans_cache) << dans_cache.error();
+
+  publier(JEU_V1, "2.0");
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(test::lire_fichier(volume / "x.pak"), "au joueur");
+  EXPECT_EQ(test::lire_fichier(volume / "Sous" / "y"), "aussi");
+  EXPECT_EQ(test::lire_fichier(contexte.dossier_telechargement / "monte" / "x.pak"), "au joueur");
 }
 
 TEST_F(Installation, EmpreinteDuManifesteFausse) {

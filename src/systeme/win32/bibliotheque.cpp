@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "main/services/erreurs.h"
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "main/services/erreurs.h"
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 

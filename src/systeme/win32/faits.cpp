@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "main/services/chemin_texte.h"
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 
@@ -23,18 +23,6 @@ bool est_dossier_existant(const fs::path& chemin) {
   const DWORD attributs = ::GetFileAttributesW(chemin.c_str());
   if (attributs == INVALID_FILE_ATTRIBUTES || (attributs & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   return !win32::est_lien(chemin, attributs);
-}
-
-// Trailing separators removed, but a root ("C:\", "\") keeps its own: without
-// it "C:" would name the drive's current folder.
-fs::path sans_separateur_final(const fs::path& chemin) {
-  std::wstring texte = chemin.native();
-  while (texte.size() > 1 && est_separateur(texte.back())) {
-    const std::size_t reste = texte.size() - 1;
-    if (reste == 2 && texte[1] == L':') break;
-    texte.pop_back();
-  }
-  return texte;
 }
 
 // Full Unicode lower case. LCMapStringEx gives the simple mapping, one unit
@@ -82,7 +70,7 @@ std::wstring jusqu_au_nul(const wchar_t* tampon, std::size_t taille) {
 }  // namespace
 
 std::optional<fs::path> ancetre_existant(const fs::path& chemin) {
-  fs::path courant = sans_separateur_final(chemin);
+  fs::path courant = win32::sans_separateur_final(chemin);
   for (;;) {
     if (courant.empty()) return std::nullopt;
     if (est_dossier_existant(courant)) return courant;

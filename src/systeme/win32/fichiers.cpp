@@ -4,25 +4,26 @@
 
 #include <algorithm>
 
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 
-std::expected<std::string, std::error_code> lire_fichier_entier(const std::filesystem::path& chemin) {
-  win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!fichier.valide()) return std::unexpected(win32::derniere_erreur());
+std::expected<std::string, std::error_code> lire_fichier_entier(const std::filesystem::path& chemin,
+                                                                std::uint64_t limite) {
+  const std::error_code trop_long = std::make_error_code(std::errc::file_too_large);
+  std::uint64_t taille = 0;
+  auto fichier = win32::ouvrir_fichier_regulier(chemin, &taille);
+  if (!fichier) return std::unexpected(fichier.error());
+  if (taille > limite) return std::unexpected(trop_long);
   std::string contenu;
-  LARGE_INTEGER taille{};
-  if (::GetFileSizeEx(fichier.get(), &taille) && taille.QuadPart > 0)
-    contenu.reserve(static_cast<std::size_t>(taille.QuadPart));
+  contenu.reserve(static_cast<std::size_t>(taille));
   char tampon[65536];
   for (;;) {
     DWORD lus = 0;
-    if (!::ReadFile(fichier.get(), tampon, sizeof tampon, &lus, nullptr))
+    if (!::ReadFile(fichier->get(), tampon, sizeof tampon, &lus, nullptr))
       return std::unexpected(win32::derniere_erreur());
     if (lus == 0) return contenu;
+    if (lus > limite - contenu.size()) return std::unexpected(trop_long);
     contenu.append(tampon, lus);
   }
 }

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 
@@ -48,13 +48,9 @@ std::error_code vider_arbre(const std::wstring& dossier) {
 }  // namespace
 
 std::expected<FichierLecture, std::error_code> FichierLecture::ouvrir(const std::filesystem::path& chemin) {
-  // Others may read, write or delete the file meanwhile; a folder can't be
-  // opened this way.
-  HANDLE h =
-      ::CreateFileW(chemin.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::unexpected(win32::derniere_erreur());
-  return FichierLecture(reinterpret_cast<std::intptr_t>(h));
+  auto fichier = win32::ouvrir_fichier_regulier(chemin);
+  if (!fichier) return std::unexpected(fichier.error());
+  return FichierLecture(reinterpret_cast<std::intptr_t>(fichier->relacher()));
 }
 
 FichierLecture::FichierLecture(FichierLecture&& autre) noexcept
@@ -81,7 +77,8 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
 }
 
 std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
-  if (decalage > static_cast<std::uint64_t>(INT64_MAX)) return {ERROR_INVALID_PARAMETER, std::system_category()};
+  if (decalage > static_cast<std::uint64_t>(INT64_MAX))
+    return {ERROR_INVALID_PARAMETER, std::system_category()};
   LARGE_INTEGER position{};
   position.QuadPart = static_cast<LONGLONG>(decalage);
   if (!::SetFilePointerEx(poignee(poignee_), position, nullptr, FILE_BEGIN)) return win32::derniere_erreur();

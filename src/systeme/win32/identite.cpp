@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 

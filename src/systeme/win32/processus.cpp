@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "main/services/chemin_texte.h"
-#include "systeme/win32/chemin_large.h"
+#include "systeme/win32/commun.h"
 
 namespace lanceur {
 

@@ -1,0 +1,64 @@
+// Helpers the Windows sources of the platform layer share.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace lanceur::win32 {
+
+inline std::error_code derniere_erreur() {
+  return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+// Closes a handle whichever way the caller leaves.
+class Poignee {
+ public:
+  explicit Poignee(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Poignee() {
+    if (valide()) ::CloseHandle(h_);
+  }
+  Poignee(Poignee&& autre) noexcept : h_(autre.h_) { autre.h_ = INVALID_HANDLE_VALUE; }
+  Poignee(const Poignee&) = delete;
+  Poignee& operator=(const Poignee&) = delete;
+  bool valide() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  HANDLE relacher() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// A name surrogate (symbolic link, junction, volume mounted on a folder): an
+// entry that names another one and is never entered or deleted through.
+inline bool est_substitut_de_nom(DWORD attributs, DWORD etiquette) {
+  return (attributs & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(etiquette);
+}
+
+// The reparse tag of the entry itself, as its folder's listing gives it (0
+// when it is none or can't be read).
+DWORD etiquette_reparse(const std::filesystem::path& chemin);
+
+// Whether the entry's own attributes make it a link (not followed).
+bool est_lien(const std::filesystem::path& chemin, DWORD attributs);
+
+// The path with its trailing separators removed, a root ("C:\", "\") keeping
+// its own: without it "C:" would name the drive's current folder.
+std::wstring sans_separateur_final(const std::filesystem::path& chemin);
+
+// Opens `chemin` (links followed) for reading when it is a regular file,
+// shared with every other reader, writer and deleter. A folder gives an error
+// equal to std::errc::is_a_directory, a device or pipe one equal to
+// std::errc::invalid_argument; `taille`, when given, receives the length.
+std::expected<Poignee, std::error_code> ouvrir_fichier_regulier(const std::filesystem::path& chemin,
+                                                                std::uint64_t* taille = nullptr);
+
+}  // namespace lanceur::win32
