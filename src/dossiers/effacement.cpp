@@ -87,7 +87,7 @@ Resultat<fs::path> dossier_verifie(const fs::path& dossier) {
   if (!genre || *genre == GenreEntree::Absent) return echec(choisir(MSG_DOSSIER_JEU_INTROUVABLE));
   // A link or a mounted volume is never the folder the launcher made.
   const bool passe = *genre == GenreEntree::Dossier && propre.has_value() &&
-                     est_fichier_present(*propre / NOM_MARQUEUR) && nom_accepte(propre->filename());
+                     est_fichier_lien_suivi(*propre / NOM_MARQUEUR) && nom_accepte(propre->filename());
   if (!passe) return echec(choisir(MSG_PAR_PRUDENCE));
   return *propre;
 }

@@ -44,7 +44,7 @@ std::string cle_physique(const fs::path& chemin) {
 }  // namespace
 
 Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte, const fs::path& parent) {
-  if (!est_fichier_present(contexte.marqueur) || !est_fichier_present(contexte.manifeste_local))
+  if (!est_fichier_lien_suivi(contexte.marqueur) || !est_fichier_lien_suivi(contexte.manifeste_local))
     return echec(choisir(MSG_RIEN_A_DEPLACER));
 
   auto destination = dossier_du_jeu_dans(parent);
