@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "dossiers/nature_chemin.h"
 #include "dossiers/parcours.h"
 #include "dossiers/plan_deplacement.h"
 #include "installation/adresse_serveur.h"
@@ -21,8 +22,6 @@ namespace lanceur {
 namespace fs = std::filesystem;
 namespace {
 
-bool est_fichier(const fs::path& chemin) { return est_genre(chemin, GenreEntree::Fichier, true); }
-
 bool jeu_lance(const fs::path& dossier_jeu, bool jeu_lance_connu) {
   if (jeu_lance_connu) return true;
   return est_un_dossier(genre_cible(dossier_jeu).value_or(GenreEntree::Absent)) && jeu_en_marche(dossier_jeu);
@@ -35,10 +34,10 @@ Resultat<EtatJeu> calculer_etat(const ContexteDossiers& contexte, bool jeu_lance
   const std::optional<Manifeste> local = lire_manifeste_local(contexte.manifeste_local);
   if (local) {
     const Resultat<fs::path> executable = joindre_chemin(contexte.dossier_jeu, local->executable);
-    etat.installe = executable && est_fichier(*executable);
+    etat.installe = executable && est_fichier_lien_suivi(*executable);
     etat.version_locale = local->version;
   }
-  etat.marque = est_fichier(contexte.marqueur);
+  etat.marque = est_fichier_lien_suivi(contexte.marqueur);
   etat.libre = espace_libre(contexte.dossier_jeu);
   etat.taille_installee = etat.marque ? taille_dossier(contexte.dossier_jeu) : 0;
   etat.dossier = texte_chemin(contexte.dossier_jeu);
