@@ -536,7 +536,7 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
   const Publication p = publier(JEU_V1, "1.0");
   // The game folder's parent is a file.
   test::ecrire_fichier(donnees, "pas un dossier");
-  EXPECT_EQ(installer().error(), "the game folder can't be created (file or folder not found)");
+  EXPECT_EQ(installer().error(), "the game folder can't be created (File exists (os error 17))");
   fs::remove(donnees);
 
   // The marker's name is taken by a folder.
