@@ -83,7 +83,7 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
     return echec(choisir(MSG_REGLAGE_IMPOSSIBLE, texte_erreur(ec)));
   };
   std::error_code ec;
-  fs::create_directories(donnees, ec);
+  ec = creer_dossiers(donnees);
   if (ec) return impossible(ec);
 
   std::string texte = "{}";

@@ -77,7 +77,7 @@ Resultat<FichierCopie> copier_fichier(Copie& copie, const fs::path& relatif) {
   const fs::path source = copie.source / relatif;
   const fs::path cible = copie.cible / relatif;
   std::error_code erreur;
-  fs::create_directories(cible.parent_path(), erreur);
+  erreur = creer_dossiers(cible.parent_path());
   if (erreur) return echec(message_copie_impossible(erreur));
   auto lecteur = FichierLecture::ouvrir(source);
   if (!lecteur) return echec(message_lecture_impossible(source, lecteur.error()));
@@ -208,7 +208,7 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
           choisir(MSG_PLACE_INSUFFISANTE, formater_taille(total + MARGE_ESPACE), formater_taille(*libre)));
   }
   std::error_code erreur;
-  fs::create_directories(destination, erreur);
+  erreur = creer_dossiers(destination);
   if (erreur) return echec(choisir(MSG_CREATION_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
   if (auto ecrit = ecrire_copie_en_cours(destination); !ecrit) return std::unexpected(ecrit.error());
 

@@ -61,7 +61,7 @@ Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
   for (int tour = 0; tour < TOURS_LECTURE_MORCEAU; ++tour) {
     if (tour > 0) {
       std::error_code ec;
-      fs::create_directories(cache_, ec);
+      ec = creer_dossiers(cache_);
       if (ec) return echec(message_erreur_io(ec));
       if (auto r = telecharger_morceau(client_, morceau, cache_, attente_); !r)
         return echec(std::move(r.error()));

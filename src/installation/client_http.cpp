@@ -109,8 +109,14 @@ struct Canal {
         // its first byte.
         curl_off_t annonce = -1;
         if (curl_easy_getinfo(canal.facile, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &annonce) == CURLE_OK &&
-            annonce >= 0 && static_cast<std::uint64_t>(annonce) > canal.plafond) {
-          canal.trop_long = true;
+            annonce >= 0) {
+          if (static_cast<std::uint64_t>(annonce) > canal.plafond) {
+            canal.trop_long = true;
+          } else {
+            // Room for the announced body at once: growing by doubling
+            // would hold up to three times its size while it arrives.
+            canal.corps.reserve(static_cast<std::size_t>(annonce));
+          }
         }
       }
     } else if (const auto deux_points = ligne.find(':'); deux_points != std::string_view::npos) {

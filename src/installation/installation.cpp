@@ -97,7 +97,7 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   }
 
   std::error_code ec;
-  fs::create_directories(chemin->parent_path(), ec);
+  ec = creer_dossiers(chemin->parent_path());
   if (ec) return echec(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
   auto sortie = FichierReconstruit::creer(temporaire, ecriture_);
   if (!sortie)
@@ -243,7 +243,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
     if (const std::error_code e = effacer_copie_en_cours(dossier))
       return echec(choisir(MSG_ANCIENNE_COPIE_INSTALLATION, decrire_erreur_fichier(e)));
   }
-  fs::create_directories(dossier, ec);
+  ec = creer_dossiers(dossier);
   if (ec) return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(ec)));
   if (!est_genre(contexte.marqueur, GenreEntree::Fichier, true)) {
     if (const std::error_code e = ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR))

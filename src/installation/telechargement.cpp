@@ -127,7 +127,7 @@ Resultat<void> telecharger_morceaux(const ClientHttp& client, std::vector<Morcea
                                     const fs::path& dossier_telechargement, SuiviProgression& suivi,
                                     const Attente& attente) {
   std::error_code ec;
-  fs::create_directories(dossier_telechargement, ec);
+  ec = creer_dossiers(dossier_telechargement);
   if (ec) return echec(choisir(MSG_DOSSIER_TELECHARGEMENT, decrire_erreur_fichier(ec)));
 
   PartageTelechargement partage(client, dossier_telechargement, suivi, attente);

@@ -22,7 +22,7 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   if (!client) return echec(client.error());
 
   std::error_code erreur;
-  fs::create_directories(dossier, erreur);
+  erreur = creer_dossiers(dossier);
   if (erreur) return echec(choisir(MSG_DOSSIER_TEMPORAIRE, texte_erreur(erreur)));
 
   // Not a byte more than the announced size is ever held.
