@@ -279,6 +279,11 @@ std::error_code supprimer_arbre(const fs::path& chemin) {
   return effacer_genre(win32::sans_separateur_final(chemin), *genre);
 }
 
+// Windows gives a deleted file's space back at once: nothing to defer.
+std::error_code supprimer_arbre(const fs::path& chemin, LiberationDifferee&) {
+  return supprimer_arbre(chemin);
+}
+
 std::error_code renommer(const fs::path& source, const fs::path& cible) {
   if (!::MoveFileExW(source.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING)) return derniere_erreur();
   return {};
