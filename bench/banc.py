@@ -501,8 +501,9 @@ def executer(args):
                                 nous.mur <= 1.5 * ref.mur))
 
         limite = PIC_MAX
-        for l in lignes:
-            if l.nous.pic > limite:
+        for k, l in enumerate(lignes):
+            # Once per operation: its second row repeats the same measure.
+            if l.nous.pic > limite and (k == 0 or lignes[k - 1].nous is not l.nous):
                 l.note = (l.note + "; " if l.note else "") + f"peak RSS {taille_texte(l.nous.pic)} above {taille_texte(limite)}"
         contexte = {
             "titre": f"{taille_texte(taille)} game ({args.taille})",

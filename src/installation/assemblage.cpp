@@ -6,11 +6,19 @@
 
 #include "installation/decodage_zstd.h"
 #include "installation/installation.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 #include "systeme/flux_fichier.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_MORCEAU_INTROUVABLE{"a piece of the game can't be found",
+                                        "un morceau du jeu reste introuvable"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -61,7 +69,7 @@ Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
   for (int tour = 0; tour < TOURS_LECTURE_MORCEAU; ++tour) {
     if (tour > 0) {
       std::error_code ec;
-      fs::create_directories(cache_, ec);
+      ec = creer_dossiers(cache_);
       if (ec) return echec(message_erreur_io(ec));
       if (auto r = telecharger_morceau(client_, morceau, cache_, attente_); !r)
         return echec(std::move(r.error()));

@@ -6,10 +6,21 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_TELECHARGEMENT_INTERROMPU{"download interrupted ({})", "téléchargement interrompu ({})"};
+constexpr Paire MSG_MAUVAISE_TAILLE{"the downloaded file has the wrong size",
+                                    "le fichier reçu n'a pas la bonne taille"};
+constexpr Paire MSG_FICHIER_RECU_ABIME{"the downloaded file is damaged", "le fichier reçu est abîmé"};
+constexpr Paire MSG_FICHIER_ENREGISTRE_ABIME{"the saved file is damaged", "le fichier enregistré est abîmé"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -22,7 +33,7 @@ Resultat<fs::path> telecharger_lanceur(const MiseAJourLanceur& maj, const fs::pa
   if (!client) return echec(client.error());
 
   std::error_code erreur;
-  fs::create_directories(dossier, erreur);
+  erreur = creer_dossiers(dossier);
   if (erreur) return echec(choisir(MSG_DOSSIER_TEMPORAIRE, texte_erreur(erreur)));
 
   // Not a byte more than the announced size is ever held.

@@ -1,6 +1,6 @@
 // Whole-file reads and writes that report the OS error, for the small files
-// the launcher keeps (settings, markers, probes). Errors are errno values in
-// std::system_category.
+// the launcher keeps (settings, markers, probes), and the creation of the
+// folders they go in. Errors are the system's own codes.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,11 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
 // Creates or truncates `chemin` and writes `contenu` in full; an error from
 // the opening, any write or the closing is returned.
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu);
+
+// Creates the folder `chemin` and its missing parents; an existing folder is
+// fine. A file (or anything but a folder) standing at the path or at one of
+// its parents gives the system's "already exists" error, its real cause,
+// never a "not found" one.
+std::error_code creer_dossiers(const std::filesystem::path& chemin);
 
 }  // namespace lanceur

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 #include "support/sans_blocage.h"
 
@@ -202,7 +203,8 @@ TEST(EnregistrerReglage, EchecLaisseLAncienFichier) {
   const auto resultat = enregistrer_reglage(donnees / "fichier" / "donnees", std::nullopt);
   ASSERT_FALSE(resultat.has_value());
   EXPECT_TRUE(resultat.error().starts_with("the setting can't be saved (")) << resultat.error();
-  EXPECT_TRUE(resultat.error().ends_with(" (os error 20))")) << resultat.error();
+  // A file where a folder must go: the name is taken.
+  EXPECT_TRUE(resultat.error().ends_with(" (os error 17))")) << resultat.error();
 }
 
 TEST(EnregistrerReglage, RenommageImpossibleLaisseLeNouveau) {

@@ -536,7 +536,7 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
   const Publication p = publier(JEU_V1, "1.0");
   // The game folder's parent is a file.
   test::ecrire_fichier(donnees, "pas un dossier");
-  EXPECT_EQ(installer().error(), "the game folder can't be created (file or folder not found)");
+  EXPECT_EQ(installer().error(), "the game folder can't be created (File exists (os error 17))");
   fs::remove(donnees);
 
   // The marker's name is taken by a folder.
@@ -697,6 +697,47 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
     EXPECT_EQ(seul.disque.size(), anticipee.disque.size());
     for (const auto& [chemin, contenu] : seul.disque)
       EXPECT_TRUE(anticipee.disque.contains(chemin) && anticipee.disque.at(chemin) == contenu) << chemin;
+  }
+}
+
+// Writes go on a thread of their own, behind the writer: a write that fails
+// in the middle of a file is still the error, and the server is not asked
+// for a later piece of that file that a write in place would never reach.
+TEST_F(Installation, EcritureEchoueeAvantUnMorceauAReprendre) {
+  const fs::path source = tmp / "gros";
+  test::ecrire_fichier(source / "Jeu.exe", "programme");
+  test::ecrire_fichier(source / "gros.pak", test::octets(3 << 20, 40));
+  OptionsPublication options;
+  options.version = "gros";
+  options.executable = "Jeu.exe";
+  options.tailles = {.minimum = 64 * 1024, .moyenne = 128 * 1024, .maximum = 256 * 1024};
+  const auto p = lanceur::publier(source, serveur->racine(), options);
+  ASSERT_TRUE(p.has_value()) << p.error();
+  const Fichier& gros = *std::ranges::find(p->manifeste.fichiers, std::string("gros.pak"), &Fichier::chemin);
+  // The first piece after the first full buffer: the writer meets it while
+  // that buffer's write is under way.
+  std::size_t i = 0;
+  for (std::uint64_t debut = 0; debut < TAILLE_BLOC; debut += gros.morceaux[i++].t) {
+  }
+  const Morceau& suivant = gros.morceaux.at(i);
+  const fs::path en_cache = contexte.dossier_telechargement / (suivant.h + ".zst");
+
+  for (const int lecteurs : {0, LECTEURS_ANTICIPES}) {
+    SCOPED_TRACE(lecteurs);
+    fs::remove_all(jeu);
+    fs::create_directories(jeu);
+    fs::create_symlink("/dev/full", jeu / "gros.pak.nouveau");
+    test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau"));
+    serveur->regler_panne(test::chemin_requete(suivant), test::panne_reponse(404));
+    serveur->remettre_compteurs();
+    SuiviProgression suivi([](Progression) {});
+    const auto r = installer_jeu(
+        contexte, suivi, false, [](std::chrono::seconds) {}, lecteurs);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(r.error().starts_with("can't write the file (")) << r.error();
+    EXPECT_EQ(serveur->requetes(test::chemin_requete(suivant)), 0u);
+    EXPECT_TRUE(test::lire_fichier(en_cache) == test::compresser("pas le bon morceau"));
+    EXPECT_TRUE(fichiers_nouveau(jeu).empty());
   }
 }
 

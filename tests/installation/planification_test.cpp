@@ -1,5 +1,6 @@
 #include "installation/planification.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,7 +111,7 @@ TEST_F(Planification, ReparationGardeLOrdreDuServeur) {
   std::vector<Fichier> serveur;
   std::vector<std::string> abimes;
   for (int i = 0; i < 60; ++i) {
-    const std::string nom = "d" + std::to_string(i % 4) + "/f" + std::to_string(i);
+    const std::string nom = fmt::format("d{}/f{}", i % 4, i);
     const std::string octets(i % 3 == 0 ? 3'000'000 : 100 + i, static_cast<char>('a' + i % 26));
     serveur.push_back(fichier(nom, {octets}));
     std::string sur_disque = octets;
@@ -133,11 +134,11 @@ TEST_F(Planification, UnDossierNEstJamaisUnFichierPresentUnLienSi) {
   fs::create_directories(jeu / "a");
   const Fichier a = fichier("a", {""});
   Manifeste local{"jeu", "1", "", "a", {a}};
-  EXPECT_FALSE(fichier_present(jeu / "a", 0));
+  EXPECT_FALSE(est_fichier_de_taille(jeu / "a", 0));
   test::ecrire_fichier(tmp / "cible", "abc");
   fs::create_symlink(tmp / "cible", jeu / "lien");
-  EXPECT_TRUE(fichier_present(jeu / "lien", 3));
-  EXPECT_FALSE(fichier_present(jeu / "lien", 4));
+  EXPECT_TRUE(est_fichier_de_taille(jeu / "lien", 3));
+  EXPECT_FALSE(est_fichier_de_taille(jeu / "lien", 4));
   EXPECT_EQ(lister_fichiers_a_ecrire(jeu, local, {a}, false)->size(), 1u);
   EXPECT_EQ(lister_fichiers_a_ecrire(jeu, local, {a}, true)->size(), 1u);
 }

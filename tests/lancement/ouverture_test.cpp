@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dossiers/contexte.h"
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 #include "support/environnement.h"
 #include "support/hote_test.h"
@@ -45,15 +46,21 @@ TEST_F(OuvertureTest, TheGameFolderOrItsNearestExistingParentArrivesAsOneArgumen
     bool creer_jeu;
     bool jeu_fichier;
     std::filesystem::path attendu;
+    bool jeu_lien = false;
   };
   for (const Cas& cas :
        {Cas{"installed", true, false, donnees / "jeu"}, Cas{"not there yet", false, false, donnees},
-        Cas{"a file in its place", false, true, donnees}}) {
+        Cas{"a file in its place", false, true, donnees},
+        Cas{"a link to a folder", false, false, donnees / "jeu", true}}) {
     SCOPED_TRACE(cas.nom);
     std::filesystem::remove_all(donnees);
     std::filesystem::create_directories(donnees);
     if (cas.creer_jeu) std::filesystem::create_directories(donnees / "jeu");
     if (cas.jeu_fichier) test::ecrire_fichier(donnees / "jeu", "x");
+    if (cas.jeu_lien) {
+      std::filesystem::create_directories(racine_ / "ailleurs");
+      std::filesystem::create_directory_symlink(racine_ / "ailleurs", donnees / "jeu");
+    }
     for (const auto& journal : test::lire_journaux(gestionnaire_))
       std::filesystem::remove(gestionnaire_.string() + "." + std::to_string(journal.pid) + ".journal");
 

@@ -40,6 +40,21 @@ TEST(Fichiers, ErreursDuSysteme) {
   EXPECT_EQ(lire_fichier_entier(tmp.chemin(), SANS_BORNE).error(), std::errc::is_a_directory);
 }
 
+// A file where a folder must go is named as what it is: the name is taken.
+TEST(Fichiers, CreationDeDossiers) {
+  test::DossierTemporaire tmp;
+  EXPECT_FALSE(creer_dossiers(tmp / "a/b/c"));
+  EXPECT_FALSE(creer_dossiers(tmp / "a/b/c"));  // already there
+  EXPECT_TRUE(fs::is_directory(tmp / "a/b/c"));
+  test::ecrire_fichier(tmp / "f", "x");
+  fs::create_directory_symlink(tmp / "a", tmp / "lien");
+  EXPECT_FALSE(creer_dossiers(tmp / "lien/b/d"));
+  for (const fs::path& chemin : {tmp / "f", tmp / "f/sous", tmp / "f/sous/encore"}) {
+    EXPECT_EQ(creer_dossiers(chemin), std::error_code(EEXIST, std::system_category())) << chemin;
+  }
+  EXPECT_EQ(test::lire_fichier(tmp / "f"), "x");
+}
+
 TEST(Fichiers, LaLectureEntiereSArreteALaBorne) {
   test::DossierTemporaire tmp;
   const std::string contenu(100'000, 'b');

@@ -56,9 +56,13 @@ std::string windows(const fs::path& chemin, const fs::path& racine = "/", std::s
 }
 
 // A text inside a JSON string.
-std::string json(std::string texte) {
-  for (std::size_t i = 0; (i = texte.find('\\', i)) != std::string::npos; i += 2) texte.insert(i, "\\");
-  return texte;
+std::string json(std::string_view texte) {
+  std::string sortie;
+  for (const char c : texte) {
+    if (c == '\\') sortie += '\\';
+    sortie += c;
+  }
+  return sortie;
 }
 
 // "OK <texte> (<s> s)" without its time, or the line unchanged.
@@ -216,6 +220,33 @@ TEST_F(EssaiWine, InstallUpdateRepairAndState) {
   EXPECT_EQ(r.code, 1);
   ASSERT_FALSE(r.sortie.empty());
   EXPECT_TRUE(r.sortie.back().starts_with("ERREUR the server isn't answering (")) << r.sortie.back();
+}
+
+// Names outside ASCII, in the arguments, the manifest and the output: the
+// program reads its UTF-16 command line and builds every path from UTF-8
+// text, never through the ANSI code page ("café" would become "cafÃ©").
+TEST_F(EssaiWine, NamesOutsideAsciiKeepTheirLetters) {
+  JeuPublie jeu;
+  const std::string contenu(3000, 'q');
+  ecrire_fichier(jeu.source() / "Données" / "Café ☕ 日本.pak", contenu);
+  jeu.publier_source("1.1");
+  DossierTemporaire racine;
+  const fs::path donnees = racine / "données été";
+  const std::string d = windows(donnees);
+
+  ResultatProcessus r = essai_windows({d, "installer"}, jeu.adresse());
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_EQ(lire_fichier(donnees / "jeu" / "Données" / "Café ☕ 日本.pak"), contenu);
+  r = essai_windows({d, "etat"}, jeu.adresse());
+  EXPECT_NE(resultat_json(r).find("\"dossier\":\"" + json(windows(donnees / "jeu")) + "\""),
+            std::string::npos)
+      << resultat_json(r);
+
+  fs::create_directories(racine / "Jeux à part");
+  // A fresh data folder: the installed default game can't be left behind.
+  r = essai_windows({windows(racine / "autres données"), "dossier", windows(racine / "Jeux à part")});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_EQ(sans_duree(r.sortie.back()), "OK " + windows(racine / "Jeux à part" / "Cloudmere"));
 }
 
 // Folder change, move plan, a rename on the same drive and a copy to another

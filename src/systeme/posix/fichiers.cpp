@@ -52,4 +52,13 @@ std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::
   return {};
 }
 
+std::error_code creer_dossiers(const std::filesystem::path& chemin) {
+  std::error_code erreur;
+  std::filesystem::create_directories(chemin, erreur);
+  // The library reports a file in the way as "not a directory"; mkdir itself
+  // says the name is taken.
+  if (erreur == std::errc::not_a_directory) return {EEXIST, std::system_category()};
+  return erreur;
+}
+
 }  // namespace lanceur

@@ -45,4 +45,13 @@ std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::
   return erreur;
 }
 
+std::error_code creer_dossiers(const std::filesystem::path& chemin) {
+  std::error_code erreur;
+  std::filesystem::create_directories(chemin, erreur);
+  // The library reports a file in the way as "not a directory";
+  // CreateDirectoryW itself says the name is taken.
+  if (erreur == std::errc::not_a_directory) return {ERROR_ALREADY_EXISTS, std::system_category()};
+  return erreur;
+}
+
 }  // namespace lanceur

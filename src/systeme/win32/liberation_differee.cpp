@@ -6,19 +6,16 @@
 
 namespace lanceur {
 
-// NTFS gives freed clusters back to the device after the deletion returns:
-// the space goes with the name, and no thread is needed.
+// Windows gives a deleted file's space back when its last handle closes,
+// without waiting for the device: each deletion is done at once, and no
+// thread ever starts.
 LiberationDifferee::~LiberationDifferee() = default;
 
-void LiberationDifferee::garder(int) {}
-
-void LiberationDifferee::fermer_en_boucle() {}
-
 std::error_code LiberationDifferee::supprimer(const std::filesystem::path& chemin) {
-  // Never a folder: DeleteFileW's own answer for one.
   const auto genre = genre_entree(chemin);
-  if (genre && (*genre == GenreEntree::Dossier || *genre == GenreEntree::AutreVolume))
-    return {ERROR_ACCESS_DENIED, std::system_category()};
+  if (!genre) return genre.error();
+  // A folder is refused as DeleteFileW refuses it.
+  if (est_un_dossier(*genre)) return {ERROR_ACCESS_DENIED, std::system_category()};
   return supprimer_entree(chemin);
 }
 

@@ -72,6 +72,7 @@ TEST(FormaterNombre, ArrondiDuDoubleExactEtMarqueDecimale) {
   EXPECT_EQ(formater_nombre(true, 1e20, 1), "100000000000000000000.0");
 }
 
+#ifndef _WIN32  // POSIX locales, made by localedef
 // A process whose numeric locale writes a decimal comma (as the window's
 // toolkit sets it from LANG=de_DE.UTF-8) still gets "." in English texts.
 // The locale is generated into a folder of the test when the system has none.
@@ -101,6 +102,7 @@ TEST(FormaterTaille, LaLocaleDuProcessusNeChangeRien) {
   EXPECT_EQ(nombre, "1234.25");
   EXPECT_EQ(francais, "107,0 Go");
 }
+#endif
 
 }  // namespace
 }  // namespace lanceur
