@@ -5,7 +5,7 @@
 // system), free space and system texts.
 //
 // Runs when LANCEUR_ESSAI_WINDOWS names lanceur.exe and
-// LANCEUR_ESSAI_WINEPREFIX the Wine prefix (outils/windows/tester.sh sets
+// LANCEUR_ESSAI_WINEPREFIX the Wine prefix (outils/tester.sh sets
 // both); skipped otherwise.
 //
 // Left to the Linux suite because Wine can't show them: links and junctions
