@@ -83,14 +83,17 @@ configurer "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$construction" -j "$coeurs" >/dev/null
 
 # The Windows build: its libraries built once from Debian's sources, its unit
-# tests under Wine (headless, a prefix in the build folder made by the first
-# test program that runs), then lanceur.exe's test command line driven under
-# Wine by the Linux build's tests_essai_wine, which the plain run below skips.
+# tests under Wine (headless, a prefix in the build folder), then
+# lanceur.exe's test command line driven under Wine by the Linux build's
+# tests_essai_wine, which the plain run below skips.
 echo "== Windows build, tests under Wine"
 windows="$racine/build-windows"
 bash "$racine/outils/windows/dependances.sh" "$windows/dependances"
 configurer "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64-x86_64.cmake" -DLANCEUR_PREFIXE_WINDOWS="$windows/dependances/prefixe"
+# The prefix is made first: the build's test discovery runs under Wine with
+# a time bound, which a first start's few seconds must not eat.
+"$racine/outils/windows/wine.sh" "$windows/wine" cmd /c exit 0
 cmake --build "$windows" -j "$coeurs" >/dev/null
 essais "$windows" || exit 1
 LANCEUR_ESSAI_WINDOWS="$windows/src/main/lanceur.exe" LANCEUR_ESSAI_WINEPREFIX="$windows/wine" \
