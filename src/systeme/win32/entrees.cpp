@@ -174,7 +174,9 @@ std::error_code effacer_dossier_plein(const std::wstring& dossier) {
 std::error_code effacer_genre(const std::wstring& chemin, GenreEntree genre) {
   switch (genre) {
     case GenreEntree::Absent: return {};
-    case GenreEntree::AutreVolume: return code(ERROR_BUSY);
+    // A volume mounted on a folder is a mount-point reparse point: removing
+    // it as a link unmounts nothing but that folder, and enters nothing.
+    case GenreEntree::AutreVolume:
     case GenreEntree::Lien: return effacer_lien(chemin);
     case GenreEntree::Dossier: {
       // Checked again right before it is entered: a folder swapped for a

@@ -41,11 +41,13 @@ TEST(Utf8, ValiditeEtRemplacement) {
   }
 }
 
+#ifndef _WIN32  // a path of bytes
 TEST(Utf8, TexteDUnCheminGardeSesOctets) {
   const std::filesystem::path chemin(std::string("/jeux/\xFFnom"));
   EXPECT_EQ(texte_chemin(chemin), std::string("/jeux/") + FFFD + "nom");
   EXPECT_EQ(chemin.native(), "/jeux/\xFFnom");
 }
+#endif
 
 TEST(Utf16, ConversionsDansLesDeuxSens) {
   struct Cas {
