@@ -1,5 +1,6 @@
 #include "installation/planification.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -110,7 +111,7 @@ TEST_F(Planification, ReparationGardeLOrdreDuServeur) {
   std::vector<Fichier> serveur;
   std::vector<std::string> abimes;
   for (int i = 0; i < 60; ++i) {
-    const std::string nom = "d" + std::to_string(i % 4) + "/f" + std::to_string(i);
+    const std::string nom = fmt::format("d{}/f{}", i % 4, i);
     const std::string octets(i % 3 == 0 ? 3'000'000 : 100 + i, static_cast<char>('a' + i % 26));
     serveur.push_back(fichier(nom, {octets}));
     std::string sur_disque = octets;

@@ -56,9 +56,13 @@ std::string windows(const fs::path& chemin, const fs::path& racine = "/", std::s
 }
 
 // A text inside a JSON string.
-std::string json(std::string texte) {
-  for (std::size_t i = 0; (i = texte.find('\\', i)) != std::string::npos; i += 2) texte.insert(i, "\\");
-  return texte;
+std::string json(std::string_view texte) {
+  std::string sortie;
+  for (const char c : texte) {
+    if (c == '\\') sortie += '\\';
+    sortie += c;
+  }
+  return sortie;
 }
 
 // "OK <texte> (<s> s)" without its time, or the line unchanged.
