@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 Resultat<ContexteDossiers> changer_dossier_jeu(const fs::path& donnees,
                                                const std::optional<fs::path>& parent) {
   const ContexteDossiers actuel = charger_dossiers(donnees);
-  if (est_fichier_present(actuel.manifeste_local)) return echec(choisir(MSG_DEJA_INSTALLE));
+  if (est_fichier_lien_suivi(actuel.manifeste_local)) return echec(choisir(MSG_DEJA_INSTALLE));
 
   fs::path cible = donnees / NOM_DOSSIER_DEFAUT;
   std::optional<fs::path> reglage;
@@ -31,7 +31,7 @@ Resultat<ContexteDossiers> changer_dossier_jeu(const fs::path& donnees,
   // A folder the launcher made for a game never installed would stay behind
   // forever; the safety check keeps anything else out of reach.
   const bool manifeste_absent = !existe(actuel.manifeste_local);
-  if (cle_chemin(cible) != cle_chemin(actuel.dossier_jeu) && est_fichier_present(actuel.marqueur) &&
+  if (cle_chemin(cible) != cle_chemin(actuel.dossier_jeu) && est_fichier_lien_suivi(actuel.marqueur) &&
       manifeste_absent)
     (void)effacer_dossier_jeu(actuel.dossier_jeu);
 

@@ -6,11 +6,19 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "main/services/json.h"
+#include "main/services/langue.h"
 #include "main/services/lecture_json.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_REGLAGE_IMPOSSIBLE{"the setting can't be saved ({})",
+                                       "réglage impossible à enregistrer ({})"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string_view>
 
-#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
@@ -36,9 +35,6 @@ inline constexpr std::string_view TEXTE_MARQUEUR =
     "Pour le déplacer ou le désinstaller, passe par le menu Outils du lanceur.\r\n";
 inline constexpr std::string_view TEXTE_COPIE_EN_COURS =
     "Copie du jeu en cours par le lanceur de Cloudmere.\r\n";
-
-inline constexpr Paire MSG_REGLAGE_IMPOSSIBLE{"the setting can't be saved ({})",
-                                              "réglage impossible à enregistrer ({})"};
 
 // The record of "config.json": the game folder the player chose, if any.
 struct Reglage {

@@ -12,6 +12,7 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "main/services/taille.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
@@ -19,6 +20,32 @@
 #include "systeme/flux_fichier.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_ANCIENNE_COPIE{"An old copy can't be deleted ({}).",
+                                   "Une ancienne copie ne peut pas être effacée ({})."};
+constexpr Paire MSG_DEPLACEMENT_IMPOSSIBLE{
+    "The game couldn't be moved ({}). If the game or one of its folders is open, close it and try again.",
+    "Le jeu n'a pas pu être déplacé ({}). Si le jeu ou un de ses dossiers est ouvert, ferme-le puis "
+    "réessaie."};
+constexpr Paire MSG_CREATION_IMPOSSIBLE{"The new folder can't be created ({}).",
+                                        "Le nouveau dossier ne peut pas être créé ({})."};
+constexpr Paire MSG_ECRITURE_IMPOSSIBLE{"The new folder can't be written to ({}).",
+                                        "Le nouveau dossier n'accepte pas d'écriture ({})."};
+constexpr Paire MSG_LECTURE_IMPOSSIBLE{"\u201c{}\u201d can't be read: {}.",
+                                       "« {} » ne peut pas être lu : {}."};
+constexpr Paire MSG_COPIE_IMPOSSIBLE{"Copy failed ({}).", "Copie impossible ({})."};
+constexpr Paire MSG_COPIE_ABIMEE{"The copy of \u201c{}\u201d is damaged.", "La copie de « {} » est abîmée."};
+constexpr Paire MSG_JEU_RESTE{"{} The game stayed where it was.",
+                              "{} Le jeu est resté à son ancienne place."};
+constexpr Paire MSG_ANCIEN_DOSSIER_RESTE{
+    "The game is now in {}. The old folder couldn't be fully deleted: you can delete \u201c{}\u201d "
+    "yourself.",
+    "Le jeu est maintenant dans {}. L'ancien dossier n'a pas pu être effacé en entier : tu peux supprimer "
+    "« {} » toi-même."};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

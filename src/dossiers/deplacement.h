@@ -27,29 +27,7 @@ struct FichierCopie {
 
 inline constexpr Paire MSG_FERMER_AVANT_DEPLACER{"Close the game before moving it.",
                                                  "Ferme le jeu avant de le déplacer."};
-inline constexpr Paire MSG_ANCIENNE_COPIE{"An old copy can't be deleted ({}).",
-                                          "Une ancienne copie ne peut pas être effacée ({})."};
 inline constexpr Paire MSG_JEU_DEPLACE{"The game is now in {}.", "Le jeu est maintenant dans {}."};
-inline constexpr Paire MSG_DEPLACEMENT_IMPOSSIBLE{
-    "The game couldn't be moved ({}). If the game or one of its folders is open, close it and try again.",
-    "Le jeu n'a pas pu être déplacé ({}). Si le jeu ou un de ses dossiers est ouvert, ferme-le puis "
-    "réessaie."};
-inline constexpr Paire MSG_CREATION_IMPOSSIBLE{"The new folder can't be created ({}).",
-                                               "Le nouveau dossier ne peut pas être créé ({})."};
-inline constexpr Paire MSG_ECRITURE_IMPOSSIBLE{"The new folder can't be written to ({}).",
-                                               "Le nouveau dossier n'accepte pas d'écriture ({})."};
-inline constexpr Paire MSG_LECTURE_IMPOSSIBLE{"\u201c{}\u201d can't be read: {}.",
-                                              "« {} » ne peut pas être lu : {}."};
-inline constexpr Paire MSG_COPIE_IMPOSSIBLE{"Copy failed ({}).", "Copie impossible ({})."};
-inline constexpr Paire MSG_COPIE_ABIMEE{"The copy of \u201c{}\u201d is damaged.",
-                                        "La copie de « {} » est abîmée."};
-inline constexpr Paire MSG_JEU_RESTE{"{} The game stayed where it was.",
-                                     "{} Le jeu est resté à son ancienne place."};
-inline constexpr Paire MSG_ANCIEN_DOSSIER_RESTE{
-    "The game is now in {}. The old folder couldn't be fully deleted: you can delete \u201c{}\u201d "
-    "yourself.",
-    "Le jeu est maintenant dans {}. L'ancien dossier n'a pas pu être effacé en entier : tu peux supprimer "
-    "« {} » toi-même."};
 
 // Moves the game into the game folder made from `parent`. `copie_forcee`
 // copies even on one volume. The success text names the new folder.

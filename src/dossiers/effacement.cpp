@@ -10,10 +10,25 @@
 #include "dossiers/parcours.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
+#include "main/services/texte_ascii.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_PAR_PRUDENCE{
+    "To be safe, the launcher only deletes the game folder it created itself, and this one doesn't look "
+    "like it: it leaves it alone.",
+    "Par prudence, le lanceur n'efface que le dossier du jeu qu'il a créé lui-même, et celui-ci n'en a pas "
+    "l'air : il n'y touche pas."};
+constexpr Paire MSG_EFFACEMENT_IMPOSSIBLE{
+    "A game file can't be deleted ({}): close the game and try again.",
+    "Un fichier du jeu ne peut pas être effacé ({}) : ferme le jeu puis réessaie."};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -21,7 +36,7 @@ namespace {
 
 // The path without trailing separators, or nothing for a root or a path with
 // no last component (which has no parent to be deleted from).
-std::optional<fs::path> sans_separateur_final(const fs::path& dossier) {
+std::optional<fs::path> dossier_a_effacer(const fs::path& dossier) {
   fs::path propre = dossier.lexically_normal();
   while (propre.has_relative_path() && propre.filename().empty()) propre = propre.parent_path();
   if (!propre.has_parent_path() || propre.parent_path() == propre) return std::nullopt;
@@ -32,16 +47,9 @@ std::optional<fs::path> sans_separateur_final(const fs::path& dossier) {
 
 // ASCII folding is exact here: no other character lower-cases to one of the
 // letters of the three accepted names.
-std::string en_minuscules(std::string texte) {
-  std::ranges::transform(texte, texte.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-  });
-  return texte;
-}
-
 bool nom_accepte(const fs::path& nom) {
   static constexpr std::array<std::string_view, 3> NOMS{"cloudmere", "nuvolane", "jeu"};
-  const std::string minuscules = en_minuscules(texte_chemin(nom));
+  const std::string minuscules = minuscules_ascii(texte_chemin(nom));
   return std::ranges::find(NOMS, minuscules) != NOMS.end();
 }
 
@@ -74,12 +82,12 @@ namespace {
 // separators (which would make the system follow a link) and without "." or
 // ".." components, so the folder deleted is the folder checked.
 Resultat<fs::path> dossier_verifie(const fs::path& dossier) {
-  const auto propre = sans_separateur_final(dossier);
+  const auto propre = dossier_a_effacer(dossier);
   const auto genre = genre_entree(propre.value_or(dossier));
   if (!genre || *genre == GenreEntree::Absent) return echec(choisir(MSG_DOSSIER_JEU_INTROUVABLE));
   // A link or a mounted volume is never the folder the launcher made.
   const bool passe = *genre == GenreEntree::Dossier && propre.has_value() &&
-                     est_fichier_present(*propre / NOM_MARQUEUR) && nom_accepte(propre->filename());
+                     est_fichier_lien_suivi(*propre / NOM_MARQUEUR) && nom_accepte(propre->filename());
   if (!passe) return echec(choisir(MSG_PAR_PRUDENCE));
   return *propre;
 }

@@ -16,14 +16,6 @@ namespace lanceur {
 
 inline constexpr Paire MSG_DOSSIER_JEU_INTROUVABLE{"The game folder can't be found.",
                                                    "Le dossier du jeu est introuvable."};
-inline constexpr Paire MSG_PAR_PRUDENCE{
-    "To be safe, the launcher only deletes the game folder it created itself, and this one doesn't look "
-    "like it: it leaves it alone.",
-    "Par prudence, le lanceur n'efface que le dossier du jeu qu'il a créé lui-même, et celui-ci n'en a pas "
-    "l'air : il n'y touche pas."};
-inline constexpr Paire MSG_EFFACEMENT_IMPOSSIBLE{
-    "A game file can't be deleted ({}): close the game and try again.",
-    "Un fichier du jeu ne peut pas être effacé ({}) : ferme le jeu puis réessaie."};
 inline constexpr Paire MSG_FERMER_AVANT_DESINSTALLER{"Close the game before uninstalling it.",
                                                      "Ferme le jeu avant de le désinstaller."};
 

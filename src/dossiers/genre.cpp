@@ -5,6 +5,7 @@
 
 #include "dossiers/contexte.h"
 #include "main/services/chemin_texte.h"
+#include "main/services/langue.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
@@ -12,12 +13,18 @@
 
 namespace lanceur {
 
+namespace {
+
+constexpr Paire MSG_DOSSIER_INTROUVABLE{"This folder can't be found.", "Ce dossier est introuvable."};
+
+}  // namespace
+
 namespace fs = std::filesystem;
 
 namespace {
 
 // A marker counts when it is a regular file itself, not a link to one.
-bool est_fichier(const fs::path& chemin) { return est_genre(chemin, GenreEntree::Fichier, false); }
+bool est_fichier_sans_lien(const fs::path& chemin) { return est_genre(chemin, GenreEntree::Fichier, false); }
 
 }  // namespace
 
@@ -27,8 +34,8 @@ GenreDossier classer_dossier(const fs::path& chemin) {
   // A link, a mounted volume or a file is never the launcher's folder.
   if (*genre != GenreEntree::Dossier) return GenreDossier::Autre;
   // The unfinished copy first: a folder holding both markers is one.
-  if (est_fichier(chemin / NOM_COPIE_EN_COURS)) return GenreDossier::CopieEnCours;
-  if (est_fichier(chemin / NOM_MARQUEUR)) return GenreDossier::Marque;
+  if (est_fichier_sans_lien(chemin / NOM_COPIE_EN_COURS)) return GenreDossier::CopieEnCours;
+  if (est_fichier_sans_lien(chemin / NOM_MARQUEUR)) return GenreDossier::Marque;
   return est_dossier_vide(chemin).value_or(false) ? GenreDossier::Vide : GenreDossier::Autre;
 }
 
@@ -38,7 +45,7 @@ Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
   if (!parent.is_absolute() || !est_utf8_valide(parent.string()) ||
       !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
     return echec(choisir(MSG_DOSSIER_INTROUVABLE));
-  if (est_fichier(parent / NOM_MARQUEUR)) return parent;
+  if (est_fichier_sans_lien(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;
   const auto programme = chemin_executable();
   if (programme && programme->has_parent_path()) {

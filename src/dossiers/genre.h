@@ -21,7 +21,6 @@ enum class GenreDossier : std::uint8_t {
 inline constexpr std::string_view NOM_DOSSIER_JEU = "Cloudmere";
 inline constexpr std::string_view NOM_SOUS_DOSSIER_JEU = "Jeu";
 
-inline constexpr Paire MSG_DOSSIER_INTROUVABLE{"This folder can't be found.", "Ce dossier est introuvable."};
 inline constexpr Paire MSG_DOSSIER_OCCUPE{
     "There is already a \u201c{}\u201d folder with other files in it. Choose another place.",
     "Il y a déjà un dossier « {} » avec d'autres fichiers dedans. Choisis un autre endroit."};

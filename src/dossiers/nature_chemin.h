@@ -7,9 +7,9 @@
 
 namespace lanceur {
 
-// A regular file with links followed. What counts as a marker or an
+// A regular file once links are followed. What counts as a marker or an
 // installed-manifest copy.
-inline bool est_fichier_present(const std::filesystem::path& chemin) {
+inline bool est_fichier_lien_suivi(const std::filesystem::path& chemin) {
   return est_genre(chemin, GenreEntree::Fichier, true);
 }
 

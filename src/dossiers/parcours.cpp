@@ -2,9 +2,17 @@
 
 #include "dossiers/contexte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DOSSIER_JEU_ILLISIBLE{"the game folder can't be read ({})",
+                                          "dossier du jeu illisible ({})"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
@@ -19,9 +18,6 @@ struct FichierACopier {
 
   bool operator==(const FichierACopier&) const = default;
 };
-
-inline constexpr Paire MSG_DOSSIER_JEU_ILLISIBLE{"the game folder can't be read ({})",
-                                                 "dossier du jeu illisible ({})"};
 
 // The total length of the contents; 0 for a folder that can't be listed.
 std::uint64_t taille_dossier(const std::filesystem::path& dossier);

@@ -6,10 +6,23 @@
 #include "dossiers/parcours.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/json.h"
+#include "main/services/langue.h"
 #include "main/services/taille.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DEJA_DANS_CE_DOSSIER{"The game is already in this folder.",
+                                         "Le jeu est déjà dans ce dossier."};
+constexpr Paire MSG_DANS_LE_DOSSIER_DU_JEU{
+    "This folder is inside the game folder. Choose another place.",
+    "Ce dossier est à l'intérieur du dossier du jeu. Choisis un autre endroit."};
+constexpr Paire MSG_JEU_DEJA_LA{"There is already a Cloudmere game in \u201c{}\u201d.",
+                                "Il y a déjà un jeu Cloudmere dans « {} »."};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 
@@ -31,7 +44,7 @@ std::string cle_physique(const fs::path& chemin) {
 }  // namespace
 
 Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte, const fs::path& parent) {
-  if (!est_fichier_present(contexte.marqueur) || !est_fichier_present(contexte.manifeste_local))
+  if (!est_fichier_lien_suivi(contexte.marqueur) || !est_fichier_lien_suivi(contexte.manifeste_local))
     return echec(choisir(MSG_RIEN_A_DEPLACER));
 
   auto destination = dossier_du_jeu_dans(parent);
@@ -78,22 +91,13 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
   return plan;
 }
 
-void ecrire_champ_libre(std::string& objet, std::optional<std::uint64_t> libre) {
-  if (!objet.empty() && objet.back() != '{') objet += ',';
-  objet += "\"libre\":";
-  objet += libre ? std::to_string(*libre) : "null";
-}
-
 std::string ecrire_plan_deplacement(const PlanDeplacement& plan) {
-  std::string texte = "{\"destination\":";
-  ecrire_chaine_json(texte, plan.destination);
-  texte += ",\"copie\":";
-  texte += plan.copie ? "true" : "false";
-  texte += ",\"taille\":";
-  texte += std::to_string(plan.taille);
-  ecrire_champ_libre(texte, plan.libre);
-  texte += '}';
-  return texte;
+  return ObjetJson()
+      .texte("destination", plan.destination)
+      .booleen("copie", plan.copie)
+      .nombre("taille", plan.taille)
+      .nombre_ou_nul("libre", plan.libre)
+      .fermer();
 }
 
 }  // namespace lanceur

@@ -29,13 +29,6 @@ inline constexpr Paire MSG_PLACE_INSUFFISANTE{"Not enough space on this drive: {
                                               "Pas assez de place sur ce disque : il faut {}, il reste {}."};
 inline constexpr Paire MSG_RIEN_A_DEPLACER{"The game isn't installed: there is nothing to move.",
                                            "Le jeu n'est pas installé : il n'y a rien à déplacer."};
-inline constexpr Paire MSG_DEJA_DANS_CE_DOSSIER{"The game is already in this folder.",
-                                                "Le jeu est déjà dans ce dossier."};
-inline constexpr Paire MSG_DANS_LE_DOSSIER_DU_JEU{
-    "This folder is inside the game folder. Choose another place.",
-    "Ce dossier est à l'intérieur du dossier du jeu. Choisis un autre endroit."};
-inline constexpr Paire MSG_JEU_DEJA_LA{"There is already a Cloudmere game in \u201c{}\u201d.",
-                                       "Il y a déjà un jeu Cloudmere dans « {} »."};
 
 // Only reads, apart from the write probe of the parent.
 Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte,
@@ -43,9 +36,5 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
 
 // {"destination":...,"copie":...,"taille":...,"libre":...}, compact.
 std::string ecrire_plan_deplacement(const PlanDeplacement& plan);
-
-// Appends "libre":N or "libre":null to an object being written, after a comma
-// unless the object has no member yet.
-void ecrire_champ_libre(std::string& objet, std::optional<std::uint64_t> libre);
 
 }  // namespace lanceur

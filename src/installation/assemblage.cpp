@@ -6,11 +6,19 @@
 
 #include "installation/decodage_zstd.h"
 #include "installation/installation.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 #include "systeme/flux_fichier.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_MORCEAU_INTROUVABLE{"a piece of the game can't be found",
+                                        "un morceau du jeu reste introuvable"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "main/services/texte_ascii.h"
 #include "main/services/version.h"
 
 namespace lanceur {
@@ -19,13 +20,6 @@ using Horloge = std::chrono::steady_clock;
 bool initialiser_curl() {
   static const bool pret = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return pret;
-}
-
-char minuscule(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool egal_sans_casse(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return minuscule(x) == minuscule(y); });
 }
 
 std::string_view rogner(std::string_view s) {
@@ -223,7 +217,7 @@ bool ReponseHttp::trop_long() const { return echange_->canal->trop_long; }
 
 std::optional<std::string> ReponseHttp::entete(std::string_view nom) const {
   for (const auto& [cle, valeur] : echange_->canal->entetes) {
-    if (client_http_detail::egal_sans_casse(cle, nom)) return valeur;
+    if (egal_sans_casse_ascii(cle, nom)) return valeur;
   }
   return std::nullopt;
 }

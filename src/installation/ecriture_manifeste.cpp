@@ -1,67 +1,48 @@
 #include "installation/ecriture_manifeste.h"
 
+#include <string>
+#include <vector>
+
 #include "main/services/json.h"
 
 namespace lanceur {
 namespace {
 
-void cle(std::string& sortie, std::string_view nom) {
-  ecrire_chaine_json(sortie, nom);
-  sortie += ':';
+// A JSON array of the objects `ecrire` writes for each element.
+template <typename T, typename F>
+std::string tableau(const std::vector<T>& elements, F ecrire) {
+  std::string texte = "[";
+  for (const T& element : elements) {
+    if (texte.size() > 1) texte += ',';
+    texte += ecrire(element);
+  }
+  texte += ']';
+  return texte;
+}
+
+std::string ecrire_morceau(const Morceau& m) {
+  return ObjetJson().texte("h", m.h).nombre("t", m.t).nombre("z", m.z).fermer();
+}
+
+std::string ecrire_fichier(const Fichier& f) {
+  return ObjetJson()
+      .texte("chemin", f.chemin)
+      .nombre("taille", f.taille)
+      .texte("sha256", f.sha256)
+      .json("morceaux", tableau(f.morceaux, ecrire_morceau))
+      .fermer();
 }
 
 }  // namespace
 
 std::string serialiser_manifeste(const Manifeste& manifeste) {
-  std::string s;
-  s += '{';
-  cle(s, "jeu");
-  ecrire_chaine_json(s, manifeste.jeu);
-  s += ',';
-  cle(s, "version");
-  ecrire_chaine_json(s, manifeste.version);
-  s += ',';
-  cle(s, "date");
-  ecrire_chaine_json(s, manifeste.date);
-  s += ',';
-  cle(s, "executable");
-  ecrire_chaine_json(s, manifeste.executable);
-  s += ',';
-  cle(s, "fichiers");
-  s += '[';
-  for (std::size_t i = 0; i < manifeste.fichiers.size(); ++i) {
-    const Fichier& f = manifeste.fichiers[i];
-    if (i > 0) s += ',';
-    s += '{';
-    cle(s, "chemin");
-    ecrire_chaine_json(s, f.chemin);
-    s += ',';
-    cle(s, "taille");
-    s += std::to_string(f.taille);
-    s += ',';
-    cle(s, "sha256");
-    ecrire_chaine_json(s, f.sha256);
-    s += ',';
-    cle(s, "morceaux");
-    s += '[';
-    for (std::size_t j = 0; j < f.morceaux.size(); ++j) {
-      const Morceau& m = f.morceaux[j];
-      if (j > 0) s += ',';
-      s += '{';
-      cle(s, "h");
-      ecrire_chaine_json(s, m.h);
-      s += ',';
-      cle(s, "t");
-      s += std::to_string(m.t);
-      s += ',';
-      cle(s, "z");
-      s += std::to_string(m.z);
-      s += '}';
-    }
-    s += "]}";
-  }
-  s += "]}";
-  return s;
+  return ObjetJson()
+      .texte("jeu", manifeste.jeu)
+      .texte("version", manifeste.version)
+      .texte("date", manifeste.date)
+      .texte("executable", manifeste.executable)
+      .json("fichiers", tableau(manifeste.fichiers, ecrire_fichier))
+      .fermer();
 }
 
 std::filesystem::path chemin_json_nouveau(const std::filesystem::path& chemin) {

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "dossiers/nature_chemin.h"
 #include "dossiers/parcours.h"
 #include "dossiers/plan_deplacement.h"
 #include "installation/adresse_serveur.h"
@@ -21,21 +22,10 @@ namespace lanceur {
 namespace fs = std::filesystem;
 namespace {
 
-bool est_fichier(const fs::path& chemin) { return est_genre(chemin, GenreEntree::Fichier, true); }
-
 bool jeu_lance(const fs::path& dossier_jeu, bool jeu_lance_connu) {
   if (jeu_lance_connu) return true;
   return est_un_dossier(genre_cible(dossier_jeu).value_or(GenreEntree::Absent)) && jeu_en_marche(dossier_jeu);
 }
-
-void ecrire_texte_ou_nul(std::string& sortie, const std::optional<std::string>& texte) {
-  if (texte)
-    ecrire_chaine_json(sortie, *texte);
-  else
-    sortie += "null";
-}
-
-void ecrire_booleen(std::string& sortie, bool valeur) { sortie += valeur ? "true" : "false"; }
 
 }  // namespace
 
@@ -44,10 +34,10 @@ Resultat<EtatJeu> calculer_etat(const ContexteDossiers& contexte, bool jeu_lance
   const std::optional<Manifeste> local = lire_manifeste_local(contexte.manifeste_local);
   if (local) {
     const Resultat<fs::path> executable = joindre_chemin(contexte.dossier_jeu, local->executable);
-    etat.installe = executable && est_fichier(*executable);
+    etat.installe = executable && est_fichier_lien_suivi(*executable);
     etat.version_locale = local->version;
   }
-  etat.marque = est_fichier(contexte.marqueur);
+  etat.marque = est_fichier_lien_suivi(contexte.marqueur);
   etat.libre = espace_libre(contexte.dossier_jeu);
   etat.taille_installee = etat.marque ? taille_dossier(contexte.dossier_jeu) : 0;
   etat.dossier = texte_chemin(contexte.dossier_jeu);
@@ -91,40 +81,29 @@ Apercu calculer_apercu(const fs::path& dossier_jeu, bool jeu_lance_connu) {
 }
 
 std::string serialiser_etat(const EtatJeu& e) {
-  std::string s = "{\"installe\":";
-  ecrire_booleen(s, e.installe);
-  s += ",\"marque\":";
-  ecrire_booleen(s, e.marque);
-  s += ",\"version_locale\":";
-  ecrire_texte_ou_nul(s, e.version_locale);
-  s += ",\"version_serveur\":";
-  ecrire_texte_ou_nul(s, e.version_serveur);
-  s += ",\"a_telecharger\":" + std::to_string(e.a_telecharger);
-  s += ",\"taille_jeu\":" + std::to_string(e.taille_jeu);
-  s += ",\"besoin\":" + std::to_string(e.besoin);
-  ecrire_champ_libre(s, e.libre);
-  s += ",\"taille_installee\":" + std::to_string(e.taille_installee);
-  s += ",\"hors_ligne\":";
-  ecrire_booleen(s, e.hors_ligne);
-  s += ",\"dossier\":";
-  ecrire_chaine_json(s, e.dossier);
-  s += ",\"dossier_defaut\":";
-  ecrire_booleen(s, e.dossier_defaut);
-  s += ",\"jeu_lance\":";
-  ecrire_booleen(s, e.jeu_lance);
-  s += ",\"lanceur\":";
-  ecrire_chaine_json(s, e.lanceur);
-  s += '}';
-  return s;
+  return ObjetJson()
+      .booleen("installe", e.installe)
+      .booleen("marque", e.marque)
+      .texte_ou_nul("version_locale", e.version_locale)
+      .texte_ou_nul("version_serveur", e.version_serveur)
+      .nombre("a_telecharger", e.a_telecharger)
+      .nombre("taille_jeu", e.taille_jeu)
+      .nombre("besoin", e.besoin)
+      .nombre_ou_nul("libre", e.libre)
+      .nombre("taille_installee", e.taille_installee)
+      .booleen("hors_ligne", e.hors_ligne)
+      .texte("dossier", e.dossier)
+      .booleen("dossier_defaut", e.dossier_defaut)
+      .booleen("jeu_lance", e.jeu_lance)
+      .texte("lanceur", e.lanceur)
+      .fermer();
 }
 
 std::string serialiser_apercu(const Apercu& a) {
-  std::string s = "{\"version_serveur\":";
-  ecrire_texte_ou_nul(s, a.version_serveur);
-  s += ",\"jeu_lance\":";
-  ecrire_booleen(s, a.jeu_lance);
-  s += '}';
-  return s;
+  return ObjetJson()
+      .texte_ou_nul("version_serveur", a.version_serveur)
+      .booleen("jeu_lance", a.jeu_lance)
+      .fermer();
 }
 
 }  // namespace lanceur

@@ -17,6 +17,7 @@
 #include "installation/protocole.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "main/services/taille.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
@@ -25,6 +26,25 @@
 #include "systeme/liberation_differee.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DOSSIER_DEJA_OCCUPE{
+    "the \u201c{}\u201d folder already has other files in it. Choose another folder for the game",
+    "le dossier « {} » contient déjà d'autres fichiers. Choisis un autre dossier pour le jeu"};
+constexpr Paire MSG_PLACE_MANQUANTE{"Not enough space on this drive: {} needed, {} left.",
+                                    "pas assez de place sur le disque : il faut {}, il reste {}"};
+constexpr Paire MSG_ANCIENNE_COPIE_INSTALLATION{"an old copy can't be deleted ({})",
+                                                "ancienne copie impossible à effacer ({})"};
+constexpr Paire MSG_CREATION_DOSSIER_JEU{"the game folder can't be created ({})",
+                                         "le dossier du jeu ne peut pas être créé ({})"};
+constexpr Paire MSG_ECRITURE_DOSSIER_JEU{"the game folder can't be written to ({})",
+                                         "le dossier du jeu n'accepte pas d'écriture ({})"};
+constexpr Paire MSG_DOSSIER_IMPOSSIBLE{"folder failed ({})", "dossier impossible ({})"};
+constexpr Paire MSG_ECRITURE_CHEMIN{"can't write {} ({})", "écriture impossible : {} ({})"};
+constexpr Paire MSG_FICHIER_ABIME{"file damaged after assembly: {}", "fichier abîmé après assemblage : {}"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -40,23 +40,6 @@ struct FichierAssemble {
 // Also the refusal of the install command while the launched game runs.
 inline constexpr Paire MSG_FERMER_LE_JEU{"Close the game to update it.",
                                          "Ferme le jeu pour le mettre à jour."};
-inline constexpr Paire MSG_DOSSIER_DEJA_OCCUPE{
-    "the \u201c{}\u201d folder already has other files in it. Choose another folder for the game",
-    "le dossier « {} » contient déjà d'autres fichiers. Choisis un autre dossier pour le jeu"};
-inline constexpr Paire MSG_PLACE_MANQUANTE{"Not enough space on this drive: {} needed, {} left.",
-                                           "pas assez de place sur le disque : il faut {}, il reste {}"};
-inline constexpr Paire MSG_ANCIENNE_COPIE_INSTALLATION{"an old copy can't be deleted ({})",
-                                                       "ancienne copie impossible à effacer ({})"};
-inline constexpr Paire MSG_CREATION_DOSSIER_JEU{"the game folder can't be created ({})",
-                                                "le dossier du jeu ne peut pas être créé ({})"};
-inline constexpr Paire MSG_ECRITURE_DOSSIER_JEU{"the game folder can't be written to ({})",
-                                                "le dossier du jeu n'accepte pas d'écriture ({})"};
-inline constexpr Paire MSG_DOSSIER_IMPOSSIBLE{"folder failed ({})", "dossier impossible ({})"};
-inline constexpr Paire MSG_ECRITURE_CHEMIN{"can't write {} ({})", "écriture impossible : {} ({})"};
-inline constexpr Paire MSG_MORCEAU_INTROUVABLE{"a piece of the game can't be found",
-                                               "un morceau du jeu reste introuvable"};
-inline constexpr Paire MSG_FICHIER_ABIME{"file damaged after assembly: {}",
-                                         "fichier abîmé après assemblage : {}"};
 
 // "a game file is locked: close the game and try again"; the error itself is
 // not shown.

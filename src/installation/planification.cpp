@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "installation/chemin_jeu.h"
+#include "installation/telechargement.h"
 #include "main/services/empreinte.h"
 #include "main/services/en_parallele.h"
 #include "main/services/somme_bornee.h"
@@ -15,7 +16,7 @@ namespace lanceur {
 
 namespace fs = std::filesystem;
 
-bool fichier_present(const fs::path& chemin, std::uint64_t taille) {
+bool est_fichier_de_taille(const fs::path& chemin, std::uint64_t taille) {
   if (!est_genre(chemin, GenreEntree::Fichier, true)) return false;
   std::error_code erreur;
   const std::uintmax_t reelle = fs::file_size(chemin, erreur);
@@ -46,7 +47,7 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
     if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
-    if (fichier_present(*chemin, f.taille)) presents.push_back(chemins.size());
+    if (est_fichier_de_taille(*chemin, f.taille)) presents.push_back(chemins.size());
     chemins.push_back(std::move(*chemin));
   }
 
@@ -82,7 +83,7 @@ IndexMorceaux indexer_morceaux_locaux(const fs::path& dossier_jeu, const std::op
   IndexMorceaux index;
   const auto indexer = [&](const Fichier& f) {
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
-    if (!chemin || !fichier_present(*chemin, f.taille)) return;
+    if (!chemin || !est_fichier_de_taille(*chemin, f.taille)) return;
     std::uint64_t decalage = 0;
     for (const Morceau& m : f.morceaux) {
       index.try_emplace(m.h, MorceauLocal{*chemin, decalage, m.t});
@@ -111,7 +112,7 @@ std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a
     for (const Morceau& m : f.morceaux) {
       if (index.contains(m.h)) continue;
       if (!vus.insert(m.h).second) continue;
-      if (existe(dossier_telechargement / (m.h + ".zst"))) continue;
+      if (existe(chemin_morceau_cache(dossier_telechargement, m))) continue;
       a_telecharger.push_back(m);
     }
   }

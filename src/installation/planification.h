@@ -32,7 +32,7 @@ struct MorceauLocal {
 using IndexMorceaux = std::unordered_map<std::string, MorceauLocal>;
 
 // Whether `chemin` is a file (links followed) of exactly `taille` bytes.
-bool fichier_present(const std::filesystem::path& chemin, std::uint64_t taille);
+bool est_fichier_de_taille(const std::filesystem::path& chemin, std::uint64_t taille);
 
 // Threads that hash the present files in repair mode, one file each.
 inline constexpr int HACHEURS_REPARATION = 4;

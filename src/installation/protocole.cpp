@@ -6,9 +6,15 @@
 
 #include "installation/adresse_serveur.h"
 #include "installation/lecture_manifeste.h"
+#include "main/services/empreinte.h"
+#include "main/services/langue.h"
 
 namespace lanceur {
 namespace {
+
+constexpr Paire MSG_ADRESSE_MANIFESTE_REFUSEE{"manifest address refused", "adresse de manifeste refusée"};
+constexpr Paire MSG_MANIFESTE_ABIME{"damaged manifest (invalid checksum)",
+                                    "manifeste abîmé (empreinte invalide)"};
 
 std::string_view phrase_statut(std::uint16_t statut) {
   switch (statut) {
@@ -68,12 +74,6 @@ std::string_view phrase_statut(std::uint16_t statut) {
   }
 }
 
-bool empreinte_valide(std::string_view h) {
-  return h.size() == 64 && std::all_of(h.begin(), h.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
-
 bool nom_manifeste_refuse(std::string_view nom) {
   if (nom.find("..") != std::string_view::npos) return true;
   if (nom.empty()) return false;
@@ -108,7 +108,7 @@ Resultat<Manifeste> lire_manifeste_serveur(const ClientHttp& client) {
   if (!manifeste) return echec(manifeste.error());
   for (const Fichier& fichier : manifeste->fichiers) {
     for (const Morceau& morceau : fichier.morceaux) {
-      if (!empreinte_valide(morceau.h)) return echec(choisir(MSG_MANIFESTE_ABIME));
+      if (!est_empreinte_texte(morceau.h)) return echec(choisir(MSG_MANIFESTE_ABIME));
     }
   }
   return manifeste;

@@ -22,10 +22,6 @@ inline constexpr Paire MSG_SERVEUR_REPOND{"the server answers {}", "le serveur r
 // Placeholder: the client's error text.
 inline constexpr Paire MSG_REPONSE_ILLISIBLE{"unreadable answer from the server ({})",
                                              "réponse illisible du serveur ({})"};
-inline constexpr Paire MSG_ADRESSE_MANIFESTE_REFUSEE{"manifest address refused",
-                                                     "adresse de manifeste refusée"};
-inline constexpr Paire MSG_MANIFESTE_ABIME{"damaged manifest (invalid checksum)",
-                                           "manifeste abîmé (empreinte invalide)"};
 
 // Caps on the bodies of the game's records, past which a body is unreadable
 // exactly as one that does not parse. The version record is a few dozen

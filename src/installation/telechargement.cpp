@@ -9,12 +9,23 @@
 #include "installation/protocole.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "main/services/message_exception.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_DOSSIER_TELECHARGEMENT{"download folder failed ({})",
+                                           "dossier de téléchargement impossible ({})"};
+constexpr Paire MSG_MORCEAU_ILLISIBLE{"unreadable piece ({})", "morceau illisible ({})"};
+constexpr Paire MSG_MORCEAU_ABIME{"piece damaged during the transfer", "morceau abîmé pendant le transfert"};
+constexpr Paire MSG_TELECHARGEMENT_IMPOSSIBLE{"download failed: {}", "téléchargement impossible : {}"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

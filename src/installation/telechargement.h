@@ -18,7 +18,6 @@
 
 #include "installation/client_http.h"
 #include "installation/manifeste.h"
-#include "main/services/langue.h"
 #include "main/services/progression.h"
 #include "main/services/resultat.h"
 
@@ -26,13 +25,6 @@ namespace lanceur {
 
 inline constexpr int NOMBRE_TRAVAILLEURS = 6;
 inline constexpr int ESSAIS_MORCEAU = 4;
-
-inline constexpr Paire MSG_DOSSIER_TELECHARGEMENT{"download folder failed ({})",
-                                                  "dossier de téléchargement impossible ({})"};
-inline constexpr Paire MSG_MORCEAU_ILLISIBLE{"unreadable piece ({})", "morceau illisible ({})"};
-inline constexpr Paire MSG_MORCEAU_ABIME{"piece damaged during the transfer",
-                                         "morceau abîmé pendant le transfert"};
-inline constexpr Paire MSG_TELECHARGEMENT_IMPOSSIBLE{"download failed: {}", "téléchargement impossible : {}"};
 
 // "can't write the file ({})" with the short text of the file error.
 std::string message_ecriture_impossible(const std::error_code& erreur);

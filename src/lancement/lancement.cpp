@@ -7,11 +7,19 @@
 #include "installation/lecture_manifeste.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/environnement.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_JEU_NON_INSTALLE{"the game isn't installed", "le jeu n'est pas installé"};
+constexpr Paire MSG_JEU_NE_DEMARRE_PAS{"the game doesn't start ({})", "le jeu ne démarre pas ({})"};
+
+}  // namespace
 
 std::filesystem::path dossier_systeme() {
   const std::optional<std::string> racine = variable_environnement("SystemRoot");

@@ -8,16 +8,12 @@
 #include <string_view>
 
 #include "main/hote/hote.h"
-#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
 
 inline constexpr std::array<std::string_view, 3> BIBLIOTHEQUES_RUNTIME{"vcruntime140.dll",
                                                                        "vcruntime140_1.dll", "msvcp140.dll"};
-
-inline constexpr Paire MSG_JEU_NON_INSTALLE{"the game isn't installed", "le jeu n'est pas installé"};
-inline constexpr Paire MSG_JEU_NE_DEMARRE_PAS{"the game doesn't start ({})", "le jeu ne démarre pas ({})"};
 
 // `SystemRoot` (unchanged, even empty) or "C:\Windows" when it is absent or
 // not valid UTF-8, joined with "System32".

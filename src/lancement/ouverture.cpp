@@ -7,11 +7,15 @@
 #include "dossiers/contexte.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
 namespace {
+
+constexpr Paire MSG_DISQUE_JEU_INTROUVABLE{"the game's drive can't be found",
+                                           "le disque du jeu est introuvable"};
 
 // The game folder or its nearest parent that exists as a folder, links
 // followed: a game folder that is a link to a folder is shown as that folder

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "main/hote/hote.h"
-#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
@@ -14,9 +13,6 @@ inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "explorer";
 #else
 inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "xdg-open";
 #endif
-
-inline constexpr Paire MSG_DISQUE_JEU_INTROUVABLE{"the game's drive can't be found",
-                                                  "le disque du jeu est introuvable"};
 
 // The body of `ouvrir_dossier`, run on the window's thread: never waits for
 // the file manager. A failed start answers the error's own text.

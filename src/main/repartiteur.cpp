@@ -13,6 +13,7 @@
 #include "main/choix_dossier.h"
 #include "main/corps.h"
 #include "main/services/json.h"
+#include "main/services/langue.h"
 #include "main/services/message_exception.h"
 #include "main/travailleurs.h"
 #include "mise_a_jour/remise.h"
@@ -22,6 +23,12 @@
 
 namespace lanceur {
 namespace {
+
+constexpr Paire MSG_OCCUPE{"Another task is already running, wait for it to finish.",
+                           "Une autre opération est déjà en cours, attends qu'elle se termine."};
+constexpr Paire MSG_AUCUN_TRAVAILLEUR{
+    "The command can't start: the system has no thread left for it.",
+    "La commande ne peut pas démarrer : le système n'a plus de fil d'exécution pour elle."};
 
 constexpr std::string_view NUL = "null";
 

@@ -11,17 +11,9 @@
 
 #include "main/hote/hote.h"
 #include "main/invocation.h"
-#include "main/services/langue.h"
 #include "main/services/resultat.h"
 
 namespace lanceur {
-
-inline constexpr Paire MSG_OCCUPE{"Another task is already running, wait for it to finish.",
-                                  "Une autre opération est déjà en cours, attends qu'elle se termine."};
-
-inline constexpr Paire MSG_AUCUN_TRAVAILLEUR{
-    "The command can't start: the system has no thread left for it.",
-    "La commande ne peut pas démarrer : le système n'a plus de fil d'exécution pour elle."};
 
 // A body bound to its argument value: runs it and writes its answer as
 // compact JSON text, or gives its error text.

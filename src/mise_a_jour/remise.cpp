@@ -17,6 +17,15 @@
 
 namespace lanceur {
 
+namespace {
+
+constexpr Paire MSG_MAJ_LANCEUR_ABSENTE{
+    "the new launcher version is no longer online, try again later",
+    "la nouvelle version du lanceur n'est plus en ligne, réessaie plus tard"};
+constexpr Paire MSG_MAJ_NE_DEMARRE_PAS{"the update doesn't start ({})", "la mise à jour ne démarre pas ({})"};
+
+}  // namespace
+
 Resultat<std::filesystem::path> dossier_mise_a_jour() {
   const auto temporaire = dossier_temporaire_utilisateur();
   if (!temporaire) return echec(temporaire.error());

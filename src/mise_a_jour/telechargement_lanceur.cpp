@@ -6,10 +6,21 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/empreinte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
+
+namespace {
+
+constexpr Paire MSG_TELECHARGEMENT_INTERROMPU{"download interrupted ({})", "téléchargement interrompu ({})"};
+constexpr Paire MSG_MAUVAISE_TAILLE{"the downloaded file has the wrong size",
+                                    "le fichier reçu n'a pas la bonne taille"};
+constexpr Paire MSG_FICHIER_RECU_ABIME{"the downloaded file is damaged", "le fichier reçu est abîmé"};
+constexpr Paire MSG_FICHIER_ENREGISTRE_ABIME{"the saved file is damaged", "le fichier enregistré est abîmé"};
+
+}  // namespace
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "main/services/empreinte.h"
 #include "main/services/json.h"
 #include "main/services/lecture_json.h"
+#include "main/services/texte_ascii.h"
 
 namespace lanceur {
 
@@ -48,13 +50,6 @@ std::uint64_t nombre_de_piece(std::string_view piece) {
     valeur = valeur * 10 + chiffre;
   }
   return valeur;
-}
-
-std::string minuscules_ascii(std::string_view t) {
-  std::string r(t);
-  std::transform(r.begin(), r.end(), r.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-  return r;
 }
 
 }  // namespace
@@ -111,22 +106,18 @@ std::optional<MiseAJourLanceur> valider_version_lanceur(const VersionLanceur& pu
   if (!minuscules_ascii(fichier).ends_with(".exe")) return std::nullopt;
   if (fichier.find("..") != std::string::npos) return std::nullopt;
   if (a_caractere_interdit(fichier)) return std::nullopt;
-  if (sha256.size() != 64) return std::nullopt;
-  if (!std::all_of(sha256.begin(), sha256.end(),
-                   [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
-    return std::nullopt;
+  if (!est_empreinte_texte(sha256)) return std::nullopt;
   if (publie.taille < 1 || publie.taille > TAILLE_MAX_LANCEUR) return std::nullopt;
   if (!version_plus_recente(publie.version, actuelle)) return std::nullopt;
   return MiseAJourLanceur{publie.version, publie.taille, std::string(actuelle), fichier, std::move(sha256)};
 }
 
 std::string ecrire_mise_a_jour_lanceur(const MiseAJourLanceur& maj) {
-  std::string sortie = "{\"version\":";
-  ecrire_chaine_json(sortie, maj.version);
-  sortie += ",\"taille\":" + std::to_string(maj.taille) + ",\"actuelle\":";
-  ecrire_chaine_json(sortie, maj.actuelle);
-  sortie += '}';
-  return sortie;
+  return ObjetJson()
+      .texte("version", maj.version)
+      .nombre("taille", maj.taille)
+      .texte("actuelle", maj.actuelle)
+      .fermer();
 }
 
 }  // namespace lanceur

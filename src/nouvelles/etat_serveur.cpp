@@ -60,25 +60,14 @@ EtatServeur interpreter_etat_serveur(const std::optional<std::string>& entete_da
   return etat;
 }
 
-void ecrire_champ_ecart(std::string& sortie, const std::optional<std::int64_t>& ecart) {
-  sortie += "\"ecart\":";
-  sortie += ecart ? std::to_string(*ecart) : "null";
-}
-
 std::string ecrire_etat_serveur(const EtatServeur& etat) {
-  std::string sortie = "{\"en_ligne\":";
-  sortie += etat.en_ligne ? "true" : "false";
-  sortie += ",\"joueurs\":" + std::to_string(etat.joueurs);
-  sortie += ",\"joueurs_max\":" + std::to_string(etat.joueurs_max);
-  sortie += ",\"version\":";
-  if (etat.version)
-    ecrire_chaine_json(sortie, *etat.version);
-  else
-    sortie += "null";
-  sortie += ',';
-  ecrire_champ_ecart(sortie, etat.ecart);
-  sortie += '}';
-  return sortie;
+  return ObjetJson()
+      .booleen("en_ligne", etat.en_ligne)
+      .nombre("joueurs", etat.joueurs)
+      .nombre("joueurs_max", etat.joueurs_max)
+      .texte_ou_nul("version", etat.version)
+      .nombre_ou_nul("ecart", etat.ecart)
+      .fermer();
 }
 
 }  // namespace lanceur

@@ -36,6 +36,5 @@ EtatServeur interpreter_etat_serveur(const std::optional<std::string>& entete_da
 
 // {"en_ligne":..,"joueurs":..,"joueurs_max":..,"version":..,"ecart":..}
 std::string ecrire_etat_serveur(const EtatServeur& etat);
-void ecrire_champ_ecart(std::string& sortie, const std::optional<std::int64_t>& ecart);
 
 }  // namespace lanceur

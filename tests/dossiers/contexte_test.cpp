@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 #include "support/sans_blocage.h"
 

@@ -171,9 +171,8 @@ TEST(EcrirePlanDeplacement, FormeCompacteDansLOrdre) {
   EXPECT_EQ(ecrire_plan_deplacement(plan),
             R"({"destination":"D:\\Jeux \"2\"\\Cloudmere","copie":false,"taille":1234,"libre":null})");
 
-  std::string seul = "{";
-  ecrire_champ_libre(seul, 7);
-  EXPECT_EQ(seul, R"({"libre":7)");
+  plan.libre = 7;
+  EXPECT_TRUE(ecrire_plan_deplacement(plan).ends_with(R"(,"libre":7})"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/services/chemin_texte.h"
+#include "main/services/langue.h"
 
 namespace lanceur {
 namespace {

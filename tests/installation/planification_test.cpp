@@ -134,11 +134,11 @@ TEST_F(Planification, UnDossierNEstJamaisUnFichierPresentUnLienSi) {
   fs::create_directories(jeu / "a");
   const Fichier a = fichier("a", {""});
   Manifeste local{"jeu", "1", "", "a", {a}};
-  EXPECT_FALSE(fichier_present(jeu / "a", 0));
+  EXPECT_FALSE(est_fichier_de_taille(jeu / "a", 0));
   test::ecrire_fichier(tmp / "cible", "abc");
   fs::create_symlink(tmp / "cible", jeu / "lien");
-  EXPECT_TRUE(fichier_present(jeu / "lien", 3));
-  EXPECT_FALSE(fichier_present(jeu / "lien", 4));
+  EXPECT_TRUE(est_fichier_de_taille(jeu / "lien", 3));
+  EXPECT_FALSE(est_fichier_de_taille(jeu / "lien", 4));
   EXPECT_EQ(lister_fichiers_a_ecrire(jeu, local, {a}, false)->size(), 1u);
   EXPECT_EQ(lister_fichiers_a_ecrire(jeu, local, {a}, true)->size(), 1u);
 }

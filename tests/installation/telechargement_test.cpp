@@ -1,5 +1,6 @@
 #include "installation/telechargement.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "installation/adresse_serveur.h"
 #include "jeu_publie.h"
 #include "main/services/empreinte.h"
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 #include "systeme/dossiers_connus.h"
 

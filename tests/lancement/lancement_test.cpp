@@ -9,6 +9,7 @@
 
 #include "dossiers/contexte.h"
 #include "main/services/erreurs.h"
+#include "main/services/langue.h"
 #include "support/attente.h"
 #include "support/dossier_temporaire.h"
 #include "support/environnement.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dossiers/contexte.h"
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 #include "support/environnement.h"
 #include "support/hote_test.h"

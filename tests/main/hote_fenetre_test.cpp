@@ -12,6 +12,7 @@
 #include "fenetre/application.h"
 #include "fenetre/etats.h"
 #include "main/hote/hote.h"
+#include "main/services/langue.h"
 #include "support/dossier_temporaire.h"
 #include "support/hote_test.h"
 #include "support/repondeur_test.h"

@@ -1,5 +1,6 @@
 #include "main/services/empreinte.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +14,11 @@ std::string hexa_sha256(const Sha256& empreinte) {
     texte[2 * i + 1] = chiffres[empreinte[i] & 0x0f];
   }
   return texte;
+}
+
+bool est_empreinte_texte(std::string_view texte) {
+  return texte.size() == 64 &&
+         std::ranges::all_of(texte, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 std::string calculer_empreinte(std::span<const std::byte> octets) {

@@ -21,6 +21,9 @@ using Sha256 = std::array<std::uint8_t, 32>;
 
 std::string hexa_sha256(const Sha256& empreinte);
 
+// Whether `texte` is a digest in that form: 64 characters of 0-9 and a-f.
+bool est_empreinte_texte(std::string_view texte);
+
 std::string calculer_empreinte(std::span<const std::byte> octets);
 std::string calculer_empreinte(std::string_view octets);
 

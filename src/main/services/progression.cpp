@@ -23,10 +23,7 @@ void signaler_progression(SuiviProgression& suivi, std::string_view etape, std::
 }
 
 std::string serialiser_progression(const Progression& p) {
-  std::string texte = "{\"etape\":";
-  ecrire_chaine_json(texte, p.etape);
-  texte += ",\"fait\":" + std::to_string(p.fait) + ",\"total\":" + std::to_string(p.total) + "}";
-  return texte;
+  return ObjetJson().texte("etape", p.etape).nombre("fait", p.fait).nombre("total", p.total).fermer();
 }
 
 }  // namespace lanceur

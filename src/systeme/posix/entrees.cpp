@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "main/services/separateur.h"
 #include "systeme/posix/descripteur.h"
 #include "systeme/posix/liberation.h"
 
@@ -65,12 +66,6 @@ GenreEntree classer(const struct statx& etat, const Volume& contenant) {
   if (S_ISDIR(mode))
     return volume_de(etat).meme_que(contenant) ? GenreEntree::Dossier : GenreEntree::AutreVolume;
   return GenreEntree::Special;
-}
-
-std::string sans_separateur_final(const fs::path& chemin) {
-  std::string texte = chemin.native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  return texte;
 }
 
 struct FermerDossier {

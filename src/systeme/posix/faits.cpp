@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "main/services/chemin_texte.h"
+#include "main/services/separateur.h"
 
 namespace lanceur {
 
@@ -36,14 +37,6 @@ std::optional<std::string> lire_lien(const std::string& lien) {
     }
     tampon.resize(tampon.size() * 2);  // possibly cut: try again larger
   }
-}
-
-// A final "/" makes the system follow a link at the end of the path, so the
-// path's own metadata is read without it.
-fs::path sans_separateur_final(const fs::path& chemin) {
-  std::string texte = chemin.native();
-  while (texte.size() > 1 && texte.back() == '/') texte.pop_back();
-  return texte;
 }
 
 struct FermerDossier {
