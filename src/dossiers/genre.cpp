@@ -42,7 +42,7 @@ GenreDossier classer_dossier(const fs::path& chemin) {
 Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
   // The folder picker never gives a name that is not text; one from the test
   // command line would be saved in the settings as another, U+FFFD, name.
-  if (!parent.is_absolute() || !est_utf8_valide(parent.string()) ||
+  if (!parent.is_absolute() || !est_chemin_texte(parent) ||
       !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
     return echec(choisir(MSG_DOSSIER_INTROUVABLE));
   if (est_fichier_sans_lien(parent / NOM_MARQUEUR)) return parent;

@@ -1,6 +1,7 @@
 #include "installation/chemin_jeu.h"
 
 #include <array>
+#include <string>
 
 #include "dossiers/contexte.h"
 #include "installation/ecriture_manifeste.h"
@@ -11,14 +12,15 @@ namespace lanceur {
 namespace {
 
 // A game file there would be overwritten, deleted or read by the launcher as
-// its own.
-bool nom_du_lanceur(const std::filesystem::path& base, std::string_view premier) {
-  static const std::array<std::filesystem::path, 5> NOMS = {NOM_TELECHARGEMENT, NOM_MANIFESTE_LOCAL,
-                                                            chemin_json_nouveau(NOM_MANIFESTE_LOCAL),
-                                                            NOM_MARQUEUR, NOM_COPIE_EN_COURS};
-  const std::string cle = cle_chemin(base / chemin_depuis_texte(premier));
-  for (const auto& nom : NOMS)
-    if (cle == cle_chemin(base / nom)) return true;
+// its own. One component has no separator, so its key alone is compared.
+bool nom_du_lanceur(std::string_view premier) {
+  static const std::array<std::string, 5> CLES = {cle_chemin(NOM_TELECHARGEMENT),
+                                                  cle_chemin(NOM_MANIFESTE_LOCAL),
+                                                  cle_chemin(chemin_json_nouveau(NOM_MANIFESTE_LOCAL)),
+                                                  cle_chemin(NOM_MARQUEUR), cle_chemin(NOM_COPIE_EN_COURS)};
+  const std::string cle = cle_chemin(std::filesystem::path(premier));
+  for (const std::string& nom : CLES)
+    if (cle == nom) return true;
   return false;
 }
 
@@ -43,7 +45,7 @@ Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base
     const std::size_t fin = chemin.find('/', debut);
     const std::string_view partie = chemin.substr(debut, fin == std::string_view::npos ? fin : fin - debut);
     if (partie.empty() || partie == "." || partie == "..") return refus();
-    if (debut == 0 && nom_du_lanceur(base, partie)) return refus();
+    if (debut == 0 && nom_du_lanceur(partie)) return refus();
     resultat /= chemin_depuis_texte(partie);
     if (fin == std::string_view::npos) return resultat;
     debut = fin + 1;

@@ -68,7 +68,8 @@ void travailler(PartageTelechargement& partage) {
   } catch (const std::exception& e) {
     // Memory exhausted, most likely: the phase fails instead of the process.
     const char* message = message_exception(e);
-    noter_erreur(partage, choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, message != nullptr ? message : "?"));
+    noter_erreur(partage,
+                 choisir(MSG_TELECHARGEMENT_IMPOSSIBLE, message != nullptr ? message : "unexpected failure"));
   }
 }
 

@@ -101,6 +101,8 @@ TEST(CheminsWindows, TexteUtf16AuxDeuxBouts) {
   EXPECT_EQ(texte_chemin(mal_forme),
             "a\xEF\xBF\xBD"
             "b");
+  EXPECT_FALSE(est_chemin_texte(mal_forme));
+  EXPECT_TRUE(est_chemin_texte(fichier));
 }
 
 TEST(EntreesWindows, GenresTaillesEtAbsences) {

@@ -222,6 +222,33 @@ TEST_F(EssaiWine, InstallUpdateRepairAndState) {
   EXPECT_TRUE(r.sortie.back().starts_with("ERREUR the server isn't answering (")) << r.sortie.back();
 }
 
+// Names outside ASCII, in the arguments, the manifest and the output: the
+// program reads its UTF-16 command line and builds every path from UTF-8
+// text, never through the ANSI code page ("café" would become "cafÃ©").
+TEST_F(EssaiWine, NamesOutsideAsciiKeepTheirLetters) {
+  JeuPublie jeu;
+  const std::string contenu(3000, 'q');
+  ecrire_fichier(jeu.source() / "Données" / "Café ☕ 日本.pak", contenu);
+  jeu.publier_source("1.1");
+  DossierTemporaire racine;
+  const fs::path donnees = racine / "données été";
+  const std::string d = windows(donnees);
+
+  ResultatProcessus r = essai_windows({d, "installer"}, jeu.adresse());
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_EQ(lire_fichier(donnees / "jeu" / "Données" / "Café ☕ 日本.pak"), contenu);
+  r = essai_windows({d, "etat"}, jeu.adresse());
+  EXPECT_NE(resultat_json(r).find("\"dossier\":\"" + json(windows(donnees / "jeu")) + "\""),
+            std::string::npos)
+      << resultat_json(r);
+
+  fs::create_directories(racine / "Jeux à part");
+  // A fresh data folder: the installed default game can't be left behind.
+  r = essai_windows({windows(racine / "autres données"), "dossier", windows(racine / "Jeux à part")});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_EQ(sans_duree(r.sortie.back()), "OK " + windows(racine / "Jeux à part" / "Cloudmere"));
+}
+
 // Folder change, move plan, a rename on the same drive and a copy to another
 // drive, uninstall and its refusals.
 TEST_F(EssaiWine, FoldersMovesAndUninstall) {

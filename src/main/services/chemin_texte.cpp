@@ -149,7 +149,13 @@ std::string texte_chemin(const std::filesystem::path& chemin) { return utf8_depu
 std::filesystem::path chemin_depuis_texte(std::string_view texte) { return utf16_depuis_utf8(texte); }
 
 std::string argument_chemin(const std::filesystem::path& chemin) { return texte_chemin(chemin); }
+
+bool est_chemin_texte(const std::filesystem::path& chemin) {
+  return utf16_depuis_utf8(texte_chemin(chemin)) == chemin.native();
+}
 #else
+bool est_chemin_texte(const std::filesystem::path& chemin) { return est_utf8_valide(chemin.native()); }
+
 std::string argument_chemin(const std::filesystem::path& chemin) { return chemin.native(); }
 
 std::string texte_chemin(const std::filesystem::path& chemin) {

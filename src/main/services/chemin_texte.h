@@ -14,6 +14,10 @@ namespace lanceur {
 // itself keeps its form.
 std::string texte_chemin(const std::filesystem::path& chemin);
 
+// Whether the path is text as it stands: valid UTF-8 here, well-formed UTF-16
+// on Windows (texte_chemin then changes nothing of it).
+bool est_chemin_texte(const std::filesystem::path& chemin);
+
 // The path as an argument of a program started by Processus (which takes
 // UTF-8 texts on Windows): its bytes unchanged here, so the program gets the
 // very name; on Windows its UTF-8 form as texte_chemin gives it.
