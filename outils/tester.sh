@@ -2,10 +2,11 @@
 # Installs what is missing, builds and runs every test: first under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer
 # (any report fails the run), then every fuzz target for a bounded time, then
-# a Release build (compiled only, for its warnings), then the normal build
-# last. Warnings are errors in every build here. A failing stage prints the
-# failing tests' output only (every test's is in <build>/ctest.log), and each
-# stage ends with CTest's summary line.
+# a Release build (compiled only, for its warnings), then the Windows build
+# with its tests under Wine, then the normal build last. Warnings are errors
+# in every build here. A failing stage prints the failing tests' output only
+# (every test's is in <build>/ctest.log), and each stage ends with CTest's
+# summary line.
 set -euo pipefail
 racine=$(cd "$(dirname "$0")/.." && pwd)
 bash "$racine/outils/preparer.sh"
@@ -77,8 +78,23 @@ echo "== Release build"
 configurer "$racine/build-release" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$racine/build-release" -j "$coeurs" >/dev/null
 
-echo "== tests"
 construction="$racine/build"
 configurer "$construction" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$construction" -j "$coeurs" >/dev/null
+
+# The Windows build: its libraries built once from Debian's sources, its unit
+# tests under Wine (headless, a prefix in the build folder made by the first
+# test program that runs), then lanceur.exe's test command line driven under
+# Wine by the Linux build's tests_essai_wine, which the plain run below skips.
+echo "== Windows build, tests under Wine"
+windows="$racine/build-windows"
+bash "$racine/outils/windows/dependances.sh" "$windows/dependances"
+configurer "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$racine/cmake/mingw-w64-x86_64.cmake" -DLANCEUR_PREFIXE_WINDOWS="$windows/dependances/prefixe"
+cmake --build "$windows" -j "$coeurs" >/dev/null
+essais "$windows" || exit 1
+LANCEUR_ESSAI_WINDOWS="$windows/src/main/lanceur.exe" LANCEUR_ESSAI_WINEPREFIX="$windows/wine" \
+  essais "$construction" -L '^windows$' || exit 1
+
+echo "== tests"
 essais "$construction"

@@ -1,8 +1,9 @@
 #include "main/services/empreinte.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
+
+#include "systeme/flux_fichier.h"
 
 namespace lanceur {
 
@@ -35,23 +36,17 @@ std::string calculer_empreinte(std::string_view octets) {
 
 std::optional<std::string> calculer_empreinte_fichier(const std::filesystem::path& chemin,
                                                       const std::function<void(std::uint64_t)>& apres_bloc) {
-#ifdef _WIN32
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> fichier(::_wfopen(chemin.c_str(), L"rb"), &std::fclose);
-#else
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> fichier(std::fopen(chemin.c_str(), "rb"), &std::fclose);
-#endif
+  // Only a regular file is opened: a pipe in its place can't block the hash.
+  auto fichier = FichierLecture::ouvrir(chemin);
   if (!fichier) return std::nullopt;
   CalculSha256 calcul;
-  std::vector<char> tampon(TAILLE_BLOC);
+  std::vector<std::byte> tampon(TAILLE_BLOC);
   for (;;) {
-    const std::size_t lus = std::fread(tampon.data(), 1, tampon.size(), fichier.get());
-    if (lus == 0) {
-      // fopen succeeds on a folder; its first read fails with EISDIR.
-      if (std::ferror(fichier.get())) return std::nullopt;
-      return hexa_sha256(calcul.terminer());
-    }
-    calcul.ajouter(std::string_view(tampon.data(), lus));
-    if (apres_bloc) apres_bloc(lus);
+    const auto lus = fichier->lire(tampon);
+    if (!lus) return std::nullopt;
+    if (*lus == 0) return hexa_sha256(calcul.terminer());
+    calcul.ajouter(std::span<const std::byte>(tampon.data(), *lus));
+    if (apres_bloc) apres_bloc(*lus);
   }
 }
 

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "support/dossier_temporaire.h"
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include "support/sans_blocage.h"
+#endif
 
 namespace lanceur {
 namespace {
@@ -69,6 +74,24 @@ TEST(Empreinte, DossierOuCheminAbsentNeDonneRien) {
   EXPECT_FALSE(calculer_empreinte_fichier(dossier / "absent", compter).has_value());
   EXPECT_EQ(appels, 0);
 }
+
+#ifndef _WIN32
+// A pipe or an endless device where a game file should be is never opened:
+// no hash, at once.
+TEST(Empreinte, TubeOuPeripheriqueNeDonneRien) {
+  test::DossierTemporaire dossier;
+  const auto tube = dossier / "tube";
+  ASSERT_EQ(::mkfifo(tube.c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", dossier / "zero");
+  for (const auto& chemin : {tube, dossier / "zero"}) {
+    std::optional<std::string> empreinte{"pas encore"};
+    EXPECT_TRUE(test::fini_sans_blocage(
+        [&] { empreinte = calculer_empreinte_fichier(chemin, [](std::uint64_t) {}); }, {tube}))
+        << chemin;
+    EXPECT_FALSE(empreinte.has_value()) << chemin;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace lanceur
