@@ -6,7 +6,7 @@
 // with the deletion's own error, while a handle kept on the file holds its
 // blocks; the threads close those handles several at a time, so the device
 // handles their discards together. Everything is given back before the
-// object is destroyed.
+// object is destroyed. One thread deletes through an object at a time.
 #pragma once
 
 #include <condition_variable>
