@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "main/configuration_lanceur.h"
 #include "fenetre/coquille.h"
+#include "main/configuration_lanceur.h"
 #include "main/hote/hote.h"
 #include "main/hote_fenetre.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "main/configuration_lanceur.h"
 #include "fenetre/coquille.h"
 #include "integres/fichiers_page_lancer.h"
 #include "main/application_fenetre.h"
+#include "main/configuration_lanceur.h"
 
 int main() {
   auto configuration = lanceur::configuration_lanceur();

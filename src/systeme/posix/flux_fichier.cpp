@@ -50,7 +50,8 @@ std::expected<std::size_t, std::error_code> FichierLecture::lire(std::span<std::
 
 std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
   if (decalage > static_cast<std::uint64_t>(INT64_MAX)) return {EINVAL, std::system_category()};
-  if (::lseek(static_cast<int>(poignee_), static_cast<off_t>(decalage), SEEK_SET) < 0) return derniere_erreur();
+  if (::lseek(static_cast<int>(poignee_), static_cast<off_t>(decalage), SEEK_SET) < 0)
+    return derniere_erreur();
   return {};
 }
 
