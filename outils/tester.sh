@@ -95,7 +95,14 @@ configurer "$windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 # a time bound, which a first start's few seconds must not eat.
 "$racine/outils/windows/wine.sh" "$windows/wine" cmd /c exit 0
 cmake --build "$windows" -j "$coeurs" >/dev/null
+# A Wine server that is ending when a program starts can make that start
+# fail at once, so each run waits for the previous run's server to be gone.
+# (A persistent server is no way out: Wine's services, kept alive with it,
+# hold the tests' output pipes open.)
+fin_serveur_wine() { WINEPREFIX="$windows/wine" wineserver -w; }
+fin_serveur_wine
 essais "$windows" || exit 1
+fin_serveur_wine
 LANCEUR_ESSAI_WINDOWS="$windows/src/main/lanceur.exe" LANCEUR_ESSAI_WINEPREFIX="$windows/wine" \
   essais "$construction" -L '^windows$' || exit 1
 

@@ -97,7 +97,11 @@ class EssaiWine : public ::testing::Test {
     // Wine's first start in a fresh prefix takes a few seconds.
     options.delai = std::chrono::seconds(120);
     arguments.insert(arguments.begin(), {*prefixe_, *programme_, "--essai"});
-    return lancer_processus(ENVELOPPE_WINE, arguments, options);
+    // Wine can fail to start a program while its server is ending; that start
+    // prints nothing, which the launcher never does, so it is tried once more.
+    ResultatProcessus r = lancer_processus(ENVELOPPE_WINE, arguments, options);
+    if (r.code != 0 && r.sortie.empty()) r = lancer_processus(ENVELOPPE_WINE, arguments, options);
+    return r;
   }
 
  private:
