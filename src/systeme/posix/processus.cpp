@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <thread>
-#include <utility>
 
 extern char** environ;
 
@@ -88,25 +87,6 @@ std::expected<Processus, std::error_code> Processus::demarrer(
   const int pidfd = ouvrir_pidfd(pid);
   return Processus(pid, pidfd);
 }
-
-Processus::Processus(Processus&& autre) noexcept
-    : pid_(std::exchange(autre.pid_, -1)),
-      poignee_(std::exchange(autre.poignee_, -1)),
-      fil_(std::exchange(autre.fil_, -1)),
-      code_(autre.code_) {}
-
-Processus& Processus::operator=(Processus&& autre) noexcept {
-  if (this != &autre) {
-    liberer();
-    pid_ = std::exchange(autre.pid_, -1);
-    poignee_ = std::exchange(autre.poignee_, -1);
-    fil_ = std::exchange(autre.fil_, -1);
-    code_ = autre.code_;
-  }
-  return *this;
-}
-
-Processus::~Processus() { liberer(); }
 
 void Processus::liberer() {
   if (recolter(false) == Fin::EnCours) {

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <utility>
 
 #include "main/services/chemin_texte.h"
 #include "systeme/win32/commun.h"
@@ -95,25 +94,6 @@ std::expected<Processus, std::error_code> Processus::demarrer(
     return erreur(::GetLastError());
   return Processus(static_cast<int>(infos.dwProcessId), valeur(infos.hProcess), valeur(infos.hThread));
 }
-
-Processus::Processus(Processus&& autre) noexcept
-    : pid_(std::exchange(autre.pid_, -1)),
-      poignee_(std::exchange(autre.poignee_, -1)),
-      fil_(std::exchange(autre.fil_, -1)),
-      code_(autre.code_) {}
-
-Processus& Processus::operator=(Processus&& autre) noexcept {
-  if (this != &autre) {
-    liberer();
-    pid_ = std::exchange(autre.pid_, -1);
-    poignee_ = std::exchange(autre.poignee_, -1);
-    fil_ = std::exchange(autre.fil_, -1);
-    code_ = autre.code_;
-  }
-  return *this;
-}
-
-Processus::~Processus() { liberer(); }
 
 // Windows keeps no zombie: closing the handles is all the clean-up there is.
 void Processus::liberer() {
