@@ -1,10 +1,9 @@
 #include "installation/assemblage.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "installation/decodage_zstd.h"
+#include "main/services/empreinte.h"
 #include "installation/installation.h"
 #include "main/services/langue.h"
 #include "systeme/entrees.h"
@@ -78,52 +77,5 @@ Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
   }
   return echec(choisir(MSG_MORCEAU_INTROUVABLE));
 }
-
-std::expected<FichierReconstruit, std::error_code> FichierReconstruit::creer(const fs::path& chemin,
-                                                                             EcritureEnFond& ecriture) {
-  auto fichier = FichierEcriture::creer(chemin);
-  if (!fichier) return std::unexpected(fichier.error());
-  return FichierReconstruit(std::move(*fichier), ecriture);
-}
-
-FichierReconstruit::FichierReconstruit(FichierEcriture fichier, EcritureEnFond& ecriture)
-    : fichier_(std::move(fichier)), ecriture_(&ecriture), tampon_(ecriture.prendre()) {}
-
-FichierReconstruit::FichierReconstruit(FichierReconstruit&& autre) noexcept
-    : fichier_(std::move(autre.fichier_)),
-      ecriture_(std::exchange(autre.ecriture_, nullptr)),
-      calcul_(std::move(autre.calcul_)),
-      tampon_(std::move(autre.tampon_)),
-      rempli_(std::exchange(autre.rempli_, 0)) {}
-
-FichierReconstruit::~FichierReconstruit() {
-  if (ecriture_ == nullptr) return;
-  if (tampon_) ecriture_->confier(fichier_, std::move(tampon_), 0);
-  ecriture_->attendre();
-}
-
-std::error_code FichierReconstruit::ajouter(std::string_view octets) {
-  calcul_.ajouter(octets);
-  while (!octets.empty()) {
-    const std::size_t n = std::min(octets.size(), TAILLE_BLOC - rempli_);
-    std::memcpy(tampon_.get() + rempli_, octets.data(), n);
-    rempli_ += n;
-    octets.remove_prefix(n);
-    if (rempli_ == TAILLE_BLOC) {
-      ecriture_->confier(fichier_, std::move(tampon_), std::exchange(rempli_, 0));
-      tampon_ = ecriture_->prendre();
-    }
-  }
-  return ecriture_->erreur();
-}
-
-std::error_code FichierReconstruit::terminer() {
-  ecriture_->confier(fichier_, std::move(tampon_), std::exchange(rempli_, 0));
-  const std::error_code ec = ecriture_->attendre();
-  const std::error_code fermeture = fichier_.fermer();
-  return ec ? ec : fermeture;
-}
-
-std::string FichierReconstruit::empreinte() { return hexa_sha256(calcul_.terminer()); }
 
 }  // namespace lanceur

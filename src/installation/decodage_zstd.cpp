@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace lanceur {
 
@@ -20,10 +21,30 @@ std::unexpected<ErreurDecodage> illisible(std::string texte) {
 // A piece is a few MiB: a first room beyond this waits for the bytes to come.
 constexpr std::uint64_t PREMIERE_PLACE_MAX = 64ull << 20;
 
+// A single frame that announces its size, decoded in one call straight into
+// a result of that size, with none of the streaming window's allocations and
+// copies: the publisher's pieces are such frames. Nothing when the call
+// fails; the streaming way then gives the failure its text.
+std::optional<std::string> decoder_d_un_coup(std::string_view entree, std::uint64_t annonce) {
+  if (ZSTD_findFrameCompressedSize(entree.data(), entree.size()) != entree.size()) return std::nullopt;
+  std::unique_ptr<ZSTD_DCtx, LibererContexte> contexte(ZSTD_createDCtx());
+  if (!contexte) return std::nullopt;
+  std::string resultat(annonce, '\0');
+  const std::size_t n =
+      ZSTD_decompressDCtx(contexte.get(), resultat.data(), resultat.size(), entree.data(), entree.size());
+  if (ZSTD_isError(n) || n != annonce) return std::nullopt;
+  return resultat;
+}
+
 }  // namespace
 
 std::expected<std::string, ErreurDecodage> decoder_zstd(std::string_view entree, std::uint64_t limite) {
   if (entree.empty()) return illisible("incomplete frame");
+  const unsigned long long annonce = ZSTD_getFrameContentSize(entree.data(), entree.size());
+  const bool annoncee = annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR;
+  if (annoncee && annonce <= limite && annonce <= PREMIERE_PLACE_MAX)
+    if (auto resultat = decoder_d_un_coup(entree, annonce)) return std::move(*resultat);
+
   std::unique_ptr<ZSTD_DCtx, LibererContexte> contexte(ZSTD_createDCtx());
   if (!contexte) return illisible("zstd context unavailable");
   std::size_t code = ZSTD_initDStream(contexte.get());
@@ -36,8 +57,6 @@ std::expected<std::string, ErreurDecodage> decoder_zstd(std::string_view entree,
   // announces, when it does, never more than the limit nor a hostile header's
   // whim; it grows by doubling.
   const std::uint64_t plafond = limite == UINT64_MAX ? limite : limite + 1;
-  const unsigned long long annonce = ZSTD_getFrameContentSize(entree.data(), entree.size());
-  const bool annoncee = annonce != ZSTD_CONTENTSIZE_UNKNOWN && annonce != ZSTD_CONTENTSIZE_ERROR;
   std::string resultat;
   resultat.resize(std::min<std::uint64_t>(
       {plafond, PREMIERE_PLACE_MAX, std::max<std::uint64_t>(annoncee ? annonce : 0, ZSTD_DStreamOutSize())}));

@@ -9,6 +9,7 @@
 #include "dossiers/genre.h"
 #include "installation/assemblage.h"
 #include "installation/chemin_jeu.h"
+#include "installation/ecriture_en_fond.h"
 #include "installation/ecriture_manifeste.h"
 #include "installation/effacement_cache.h"
 #include "installation/lecture_anticipee.h"
@@ -58,8 +59,35 @@ std::uint64_t somme_t(const Fichier& f) {
   return s;
 }
 
-// Everything about the rebuild that must be undone when it fails: the
-// ".nouveau" files written in this run.
+// The ".nouveau" files written in this run, deleted unless the rebuild
+// succeeds.
+class Temporaires {
+ public:
+  Temporaires() = default;
+  Temporaires(const Temporaires&) = delete;
+  Temporaires& operator=(const Temporaires&) = delete;
+  ~Temporaires() {
+    if (garder_) return;
+    for (const fs::path& t : chemins_) (void)supprimer_entree(t);
+  }
+  void ajouter(fs::path chemin) { chemins_.push_back(std::move(chemin)); }
+  void garder() { garder_ = true; }
+
+ private:
+  std::vector<fs::path> chemins_;
+  bool garder_ = false;
+};
+
+std::string texte_panne(const PanneEcriture& panne) {
+  return panne.abime ? choisir(MSG_FICHIER_ABIME, *panne.abime) : message_ecriture_impossible(panne.erreur);
+}
+
+// The rebuild of the files in order. The writer obtains the pieces (the
+// readers ahead hand over most of them) and gives them to the writes and the
+// digests, which run behind it (ecriture_en_fond.h); whatever the writer
+// does that the sequential loop would do only after the files before it had
+// passed waits for them first: a failure of its own, a fetch from the
+// server, a folder to make, a leftover ".nouveau" to truncate.
 class Reconstruction {
  public:
   Reconstruction(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire,
@@ -67,35 +95,41 @@ class Reconstruction {
       : dossier_jeu_(dossier_jeu),
         source_(source),
         anticipee_(a_ecrire, source, lecteurs),
-        ecriture_(suivi, "assemblage"),
+        ecriture_(suivi, "assemblage", lecteurs > 0 ? FILS_EMPREINTES : 0),
         total_(total) {}
 
-  ~Reconstruction() {
-    if (reussie_) return;
-    for (const fs::path& t : temporaires_) (void)supprimer_entree(t);
-  }
-
   Resultat<void> reconstruire(const Fichier& fichier);
-  std::vector<FichierAssemble> terminer() {
-    reussie_ = true;
+  Resultat<std::vector<FichierAssemble>> terminer() {
+    if (const auto panne = ecriture_.attendre()) return echec(texte_panne(*panne));
+    temporaires_.garder();
     return std::move(assembles_);
   }
 
  private:
-  // Reported once the writes before it have succeeded.
+  // Reported once everything before it has passed.
   void avancer(std::uint64_t t) {
     fait_ += t;
     ecriture_.signaler(fait_, total_);
   }
+  // Whether the files before have all passed: when one failed, its failure.
+  std::optional<std::string> attendre_les_precedents() {
+    if (const auto panne = ecriture_.attendre()) return texte_panne(*panne);
+    return std::nullopt;
+  }
+  // The writer's own failure, unless one before it comes first.
+  Resultat<void> echouer(std::string erreur) {
+    if (auto avant = attendre_les_precedents()) return echec(std::move(*avant));
+    return echec(std::move(erreur));
+  }
 
   const fs::path& dossier_jeu_;
   const SourceMorceaux& source_;
+  // Destroyed last, once every file is closed.
+  Temporaires temporaires_;
   LectureAnticipee anticipee_;
   EcritureEnFond ecriture_;
   std::uint64_t total_;
   std::uint64_t fait_ = 0;
-  bool reussie_ = false;
-  std::vector<fs::path> temporaires_;
   std::vector<FichierAssemble> assembles_;
   // A manifest may list one path twice, or two texts that name one file.
   // Both would share one "<file>.nouveau", and the second swap would delete
@@ -107,7 +141,7 @@ class Reconstruction {
 
 Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
-  if (!chemin) return echec(std::move(chemin.error()));
+  if (!chemin) return echouer(std::move(chemin.error()));
   const fs::path temporaire = chemin_temporaire(*chemin);
   const auto deja = identite_fichier(temporaire);
   if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
@@ -116,28 +150,30 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
     return {};
   }
 
-  std::error_code ec;
-  ec = creer_dossiers(chemin->parent_path());
-  if (ec) return echec(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
-  auto sortie = FichierReconstruit::creer(temporaire, ecriture_);
+  // Made, or truncated, only when the sequential loop would reach it.
+  if (deja || !est_genre(chemin->parent_path(), GenreEntree::Dossier, true))
+    if (auto avant = attendre_les_precedents()) return echec(std::move(*avant));
+  if (const std::error_code ec = creer_dossiers(chemin->parent_path()))
+    return echouer(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
+  auto sortie = FichierEcriture::creer(temporaire);
   if (!sortie)
-    return echec(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
-  temporaires_.push_back(temporaire);
+    return echouer(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
+  temporaires_.ajouter(temporaire);
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
+  ecriture_.commencer(std::move(*sortie), fichier.chemin, fichier.sha256);
 
   for (const Morceau& morceau : fichier.morceaux) {
-    // What the read-ahead could not get takes the whole way, in order: after
-    // the writes before it, whose failure would have come first.
+    // What the readers ahead could not get takes the whole way, in order.
     std::optional<std::string> pret = anticipee_.suivant();
     if (!pret)
-      if (const std::error_code e = ecriture_.attendre()) return echec(message_ecriture_impossible(e));
+      if (auto avant = attendre_les_precedents()) return echec(std::move(*avant));
     auto octets = pret ? Resultat<std::string>(std::move(*pret)) : source_.obtenir(morceau);
     if (!octets) return echec(std::move(octets.error()));
-    if (const std::error_code e = sortie->ajouter(*octets)) return echec(message_ecriture_impossible(e));
+    ecriture_.ajouter(std::move(*octets));
+    if (const auto panne = ecriture_.panne()) return echec(texte_panne(*panne));
     avancer(morceau.t);
   }
-  if (const std::error_code e = sortie->terminer()) return echec(message_ecriture_impossible(e));
-  if (sortie->empreinte() != fichier.sha256) return echec(choisir(MSG_FICHIER_ABIME, fichier.chemin));
+  ecriture_.terminer();
   assembles_.push_back({fichier.chemin, temporaire});
   return {};
 }
@@ -285,7 +321,9 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
     Reconstruction reconstruction(dossier, *a_ecrire, source, lecteurs, suivi, total);
     for (const Fichier& f : *a_ecrire)
       if (auto r = reconstruction.reconstruire(f); !r) return echec(std::move(r.error()));
-    assembles = reconstruction.terminer();
+    auto faits = reconstruction.terminer();
+    if (!faits) return echec(std::move(faits.error()));
+    assembles = std::move(*faits);
   }
 
   // Swap. The old files' and the pieces' space is given back meanwhile,

@@ -5,11 +5,12 @@
 // the files the new manifest no longer lists, the installed-manifest copy and
 // the removal of the piece cache. Returns the installed manifest's version.
 //
-// Each rebuilt file is written once through a TAILLE_BLOC buffer and hashed
-// while written, by one writer in the files' order; a few threads read the
-// pieces ahead of it from the index or the cache, holding a fixed amount of
-// bytes (lecture_anticipee.h). Each download worker holds one piece. Memory
-// does not grow with the game's size.
+// One writer rebuilds the files in their order. A few threads read the
+// pieces ahead of it from the index or the cache (lecture_anticipee.h), and
+// behind it one writes the pieces while a few more compute the files'
+// digests, several files at once (ecriture_en_fond.h); each side holds a
+// fixed amount of bytes, and each download worker one piece. Memory does not
+// grow with the game's size.
 #pragma once
 
 #include <filesystem>
@@ -28,8 +29,10 @@ namespace lanceur {
 // download between the two.
 inline constexpr int TOURS_LECTURE_MORCEAU = 2;
 
-// Threads that read pieces ahead of the rebuild's writer.
+// Threads that read pieces ahead of the rebuild's writer, and threads that
+// compute the rebuilt files' digests behind it.
 inline constexpr int LECTEURS_ANTICIPES = 4;
+inline constexpr int FILS_EMPREINTES = 4;
 
 // A rebuilt file waiting for the swap.
 struct FichierAssemble {
@@ -51,7 +54,8 @@ std::string message_erreur_io(const std::error_code& erreur);
 
 // `attente` is how download workers pause between attempts (2, 4, 6 s).
 // `lecteurs` is the number of threads that read pieces ahead of the rebuild's
-// writer (0: the writer alone); the outcome does not depend on it.
+// writer; with 0 the writer does everything alone, with no thread beside it.
+// The outcome does not depend on it.
 Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgression& suivi, bool reparer,
                                     const Attente& attente = attendre_vraiment,
                                     int lecteurs = LECTEURS_ANTICIPES);
