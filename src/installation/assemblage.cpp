@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "installation/decodage_zstd.h"
-#include "main/services/empreinte.h"
 #include "installation/installation.h"
+#include "main/services/empreinte.h"
 #include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"

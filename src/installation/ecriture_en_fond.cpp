@@ -14,7 +14,8 @@ struct EcritureEnFond::Poste {
   std::shared_ptr<EmpreintesEnFond::Calcul> calcul;
 };
 
-EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, int fils, std::uint64_t plafond)
+EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, int fils,
+                               std::uint64_t plafond)
     : suivi_(suivi), etape_(etape), plafond_(plafond), empreintes_(fils) {
   if (fils <= 0) return;
   try {

@@ -576,7 +576,8 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
                              {"data/a.pak", test::octets(3000, 2) + commun},
                              {"data/b.pak", test::octets(2000, 3) + commun + test::octets(1000, 4)},
                              {"data/c.pak", commun + test::octets(2500, 5)},
-                             {"data/d.pak", test::octets(3000, 6) + commun}};
+                             {"data/d.pak", test::octets(3000, 6) + commun},
+                             {"zz/e.pak", test::octets(1500, 7)}};
   const Publication p = publier(jeu_partage, "1.0");
 
   // The piece of b.pak found in most other files, and where the sequential
@@ -604,11 +605,17 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
   const Morceau& propre_a_d = d.morceaux.front();
   ASSERT_EQ(fichiers_de[propre_a_d.h].size(), 1u);
 
+  // b.pak's digest made wrong in the manifest served.
+  Manifeste faux = p.manifeste;
+  std::ranges::find(faux.fichiers, std::string("data/b.pak"), &Fichier::chemin)->sha256 =
+      calculer_empreinte("autre chose");
+
   struct Cas {
     std::string nom;
     std::function<void()> preparer;
     std::optional<std::string> erreur;  // starts the error text; none: success
     std::uint64_t dernier_fait;         // the furthest "assemblage" report
+    std::vector<std::string> restes{};  // ".nouveau" files left by the failure
   };
   const std::vector<Cas> cas{
       {"damaged in the cache",
@@ -630,6 +637,16 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
          serveur->regler_panne(test::chemin_requete(propre_a_d), test::panne_reponse(404));
        },
        "can't write the file (", fin_de_b},
+      // The files after b.pak are not reached: a leftover of theirs is not
+      // truncated, and the folder of the last is not made.
+      {"a file does not give its digest",
+       [&] {
+         serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(faux)));
+         test::ecrire_fichier(jeu / "data/c.pak.nouveau", "d'avant");
+       },
+       "file damaged after assembly: data/b.pak",
+       fin_de_b,
+       {"data/c.pak.nouveau"}},
   };
 
   const auto installer_avec = [&](const Cas& c, int lecteurs) {
@@ -657,10 +674,16 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
     }
     for (const RequeteRecue& r : serveur->journal()) ++issue.requetes[r.chemin];
     issue.pauses = pauses;
-    for (const auto& e : fs::recursive_directory_iterator(jeu))
-      if (!e.is_directory())
-        issue.disque[e.path().lexically_relative(jeu).string()] =
-            e.is_symlink() ? "-> " + fs::read_symlink(e.path()).string() : test::lire_fichier(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(jeu)) {
+      const std::string relatif = e.path().lexically_relative(jeu).string();
+      if (e.is_symlink()) {
+        issue.disque[relatif] = "-> " + fs::read_symlink(e.path()).string();
+      } else if (e.is_directory()) {
+        issue.disque[relatif + "/"] = "";
+      } else {
+        issue.disque[relatif] = test::lire_fichier(e.path());
+      }
+    }
     return issue;
   };
 
@@ -671,7 +694,7 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
     if (c.erreur) {
       ASSERT_FALSE(seul.resultat.has_value());
       EXPECT_TRUE(seul.resultat.error().starts_with(*c.erreur)) << seul.resultat.error();
-      EXPECT_TRUE(fichiers_nouveau(jeu).empty());
+      EXPECT_EQ(fichiers_nouveau(jeu), c.restes);
       EXPECT_FALSE(fs::exists(jeu / "Jeu.exe"));
     } else {
       ASSERT_TRUE(anticipee.resultat.has_value()) << anticipee.resultat.error();
