@@ -10,9 +10,11 @@
 #include "main/application_fenetre.h"
 #include "main/entree.h"
 #include "systeme/arguments.h"
+#include "systeme/memoire.h"
 #include "systeme/sortie_standard.h"
 
 int main(int argc, char** argv) {
+  lanceur::partager_un_seul_tas();
   const std::vector<std::string> arguments = lanceur::arguments_programme(argc, argv);
   if (const auto essai = lanceur::arguments_essai(arguments)) {
     lanceur::proteger_sortie_standard();
