@@ -773,8 +773,8 @@ std::uint64_t memoire_kb(std::string_view champ) {
   return 0;
 }
 
-// The rebuild streams each file through one buffer and holds one piece at a
-// time: installing a 64 MB game raises the resident peak by half that at most.
+// The rebuild holds a fixed amount of bytes ahead of the writer and behind
+// it: installing a 64 MB game raises the resident peak by half that at most.
 TEST_F(Installation, MemoireBorneeQuelleQueSoitLaTailleDuJeu) {
   const fs::path source = tmp / "gros";
   {
