@@ -14,7 +14,7 @@
 
 namespace lanceur {
 
-// Read block of file hashing and write buffer of a rebuilt file.
+// Read block of file hashing.
 inline constexpr std::size_t TAILLE_BLOC = 1'048'576;
 
 using Sha256 = std::array<std::uint8_t, 32>;
