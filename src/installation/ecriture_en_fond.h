@@ -1,34 +1,35 @@
-// The rebuild's writes, file checks and "assemblage" reports, carried out in
-// the writer's order on a thread of their own, while the files' digests are
-// computed on a few more (empreintes_en_fond.h) and the writer goes on with
-// the next pieces and files. A file's check (its close, then its digest
-// against the manifest's) passes before anything queued after it, a report
-// only once everything queued before it has passed, and nothing queued after
-// a failure is carried out: the reports and the failure are those of a
-// rebuild done in place, and the writer learns of the failure at its next
-// look. Pieces are written as they are given, without a copy.
+// The rebuild's writes, file checks and "assemblage" reports, carried out
+// behind the writer. Each file goes to one of a few threads, which writes
+// its pieces in order, closes it and reads it back to compare its SHA-256
+// with the manifest's; several files are written and checked at once while
+// the writer goes on with the next pieces and files. Every step has its rank
+// in the writer's order: a report passes only once every step before it has
+// succeeded, the failure kept is the one of the lowest rank, and no step
+// after a known failure is begun. The reports and the failure are thus those
+// of a rebuild done in place, one step after the other.
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-#include "installation/empreintes_en_fond.h"
 #include "main/services/progression.h"
 #include "systeme/flux_fichier.h"
 
 namespace lanceur {
 
-// Bytes given to the writes and the digests and not yet done with; a single
-// larger piece still passes when nothing else is held.
+// Bytes given to the writes and not yet written; a single larger piece still
+// passes when nothing else is held.
 inline constexpr std::uint64_t OCTETS_EN_ECRITURE = 8ull << 20;
 
 // Why the rebuild stopped: a write or a close that failed, or a file whose
@@ -36,67 +37,84 @@ inline constexpr std::uint64_t OCTETS_EN_ECRITURE = 8ull << 20;
 struct PanneEcriture {
   std::error_code erreur;
   std::optional<std::string> abime;
+  std::uint64_t rang = 0;  // of the step that failed
 };
 
 class EcritureEnFond {
  public:
-  // With no `fils`, everything is done in place, at once; otherwise one
-  // thread writes and `fils` compute digests.
+  // With no `fils`, every step is done in place, at once.
   EcritureEnFond(SuiviProgression& suivi, std::string_view etape, int fils,
                  std::uint64_t plafond = OCTETS_EN_ECRITURE);
-  // Waits for what is queued.
+  // Waits for every step, then stops the threads.
   ~EcritureEnFond();
   EcritureEnFond(const EcritureEnFond&) = delete;
   EcritureEnFond& operator=(const EcritureEnFond&) = delete;
 
-  // Starts the file written through `fichier`, whose bytes must give the
-  // digest text `sha256`; `chemin` names it in the failure. A file not
-  // ended by terminer() is closed unchecked.
-  void commencer(FichierEcriture fichier, std::string chemin, std::string sha256);
+  // Starts the file at `temporaire`, written through `fichier`, whose bytes
+  // must give the digest text `sha256`; `chemin` names it in the failure. A
+  // file not ended by terminer() is closed unchecked.
+  void commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
+                 std::string sha256);
   // Appends the bytes to the current file; waits while the bound is reached.
   void ajouter(std::string octets);
-  // Ends the current file: closed, then checked.
+  // Ends the current file: closed, then read back and checked.
   void terminer();
-  // Queues the report of the step with `fait` and `total`, not forced.
+  // The report of the step with `fait` and `total`, not forced, for its turn.
   void signaler(std::uint64_t fait, std::uint64_t total);
-  // The failure so far, without waiting.
+  // The rank the next step given will have.
+  std::uint64_t rang_suivant() const { return rang_suivant_; }
+  // The failure, once every step before it is done; nothing otherwise.
   std::optional<PanneEcriture> panne();
-  // Waits until everything queued is done; the failure so far.
+  // Waits until every step is done and every report that may pass has
+  // passed; the failure, if any.
   std::optional<PanneEcriture> attendre();
 
  private:
   struct Poste;
+  struct Voie;
   struct Travail {
-    enum class Genre { Ecrire, Terminer, Signaler } genre;
+    std::uint64_t rang = 0;
     std::shared_ptr<Poste> poste;
-    EmpreintesEnFond::Octets octets;
-    std::uint64_t fait = 0;
-    std::uint64_t total = 0;
+    std::string octets;  // empty: the end of the file
+    bool fin = false;
+  };
+  struct Rapport {
+    std::uint64_t rang;
+    std::uint64_t fait;
+    std::uint64_t total;
+  };
+  struct Echec {
+    std::uint64_t rang;
+    PanneEcriture panne;
   };
 
-  void executer(Travail& travail, bool sauter);
+  static std::optional<PanneEcriture> executer(Travail& travail);
   void confier(Travail travail);
-  void boucler();
-  void rendre(std::uint64_t octets);
+  void boucler(Voie& voie);
+  // Locked: the step of this rank is done, with its failure if any.
+  void conclure(const Travail& travail, std::optional<PanneEcriture> panne);
+  // Passes the reports whose turn has come, one thread at a time.
+  void emettre();
+  // Locked: whether every step before this rank is done.
+  bool fait_avant(std::uint64_t rang) const;
+  // Locked: whether the report of this rank may pass now.
+  bool peut_passer(std::uint64_t rang) const;
 
   SuiviProgression& suivi_;
   std::string_view etape_;
   std::uint64_t plafond_;
+  std::uint64_t rang_suivant_ = 0;  // the writer's own
+  std::shared_ptr<Poste> courant_;  // the writer's own
 
   std::mutex verrou_;
-  std::condition_variable pour_fil_;
   std::condition_variable pour_ecrivain_;
-  std::deque<Travail> file_;
+  std::set<std::uint64_t> en_cours_;  // ranks of the steps given and not done
+  std::deque<Rapport> rapports_;      // waiting for their turn
+  bool emission_ = false;
   std::uint64_t tenus_ = 0;
-  bool occupe_ = false;
   bool arret_ = false;
-  std::optional<PanneEcriture> panne_;
-
-  // Destroyed in this order: the thread, then the digests, which may still
-  // give bytes back (through the lock above), then the file left open.
-  std::shared_ptr<Poste> courant_;
-  EmpreintesEnFond empreintes_;
-  std::jthread fil_;  // none when it can't start, or with no `fils`: the work is then done in place
+  std::optional<Echec> echec_;
+  std::vector<std::unique_ptr<Voie>> voies_;  // none: every step in place
 };
 
 }  // namespace lanceur

@@ -1,5 +1,7 @@
 #include "installation/installation.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -59,27 +61,44 @@ std::uint64_t somme_t(const Fichier& f) {
   return s;
 }
 
-// The ".nouveau" files written in this run, deleted unless the rebuild
-// succeeds.
-class Temporaires {
+// What a failed rebuild takes back: the ".nouveau" files written in this
+// run, then the folders made for the files after the one that failed, which
+// a rebuild done in place would never have reached.
+class Annulation {
  public:
-  Temporaires() = default;
-  Temporaires(const Temporaires&) = delete;
-  Temporaires& operator=(const Temporaires&) = delete;
-  ~Temporaires() {
+  Annulation() = default;
+  Annulation(const Annulation&) = delete;
+  Annulation& operator=(const Annulation&) = delete;
+  ~Annulation() {
     if (garder_) return;
-    for (const fs::path& t : chemins_) (void)supprimer_entree(t);
+    for (const fs::path& t : temporaires_) (void)supprimer_entree(t);
+    for (auto d = dossiers_.rbegin(); d != dossiers_.rend() && d->first > echec_; ++d)
+      for (const fs::path& dossier : d->second) (void)supprimer_entree(dossier);  // only if empty
   }
-  void ajouter(fs::path chemin) { chemins_.push_back(std::move(chemin)); }
+  void temporaire(fs::path chemin) { temporaires_.push_back(std::move(chemin)); }
+  // `crees`, deepest first, were made for the file of rank `fichier`.
+  void dossiers(std::size_t fichier, std::vector<fs::path> crees) {
+    if (!crees.empty()) dossiers_.emplace_back(fichier, std::move(crees));
+  }
+  void echec_au(std::size_t fichier) { echec_ = std::min(echec_, fichier); }
   void garder() { garder_ = true; }
 
  private:
-  std::vector<fs::path> chemins_;
+  std::vector<fs::path> temporaires_;
+  std::vector<std::pair<std::size_t, std::vector<fs::path>>> dossiers_;
+  std::size_t echec_ = SIZE_MAX;
   bool garder_ = false;
 };
 
-std::string texte_panne(const PanneEcriture& panne) {
-  return panne.abime ? choisir(MSG_FICHIER_ABIME, *panne.abime) : message_ecriture_impossible(panne.erreur);
+// The folders from `dossier` up that do not exist yet, deepest first.
+std::vector<fs::path> dossiers_absents(fs::path dossier) {
+  std::vector<fs::path> absents;
+  for (; dossier.has_relative_path(); dossier = dossier.parent_path()) {
+    const auto genre = genre_entree(dossier);
+    if (!genre || *genre != GenreEntree::Absent) break;
+    absents.push_back(dossier);
+  }
+  return absents;
 }
 
 // The rebuild of the files in order. The writer obtains the pieces (the
@@ -95,13 +114,13 @@ class Reconstruction {
       : dossier_jeu_(dossier_jeu),
         source_(source),
         anticipee_(a_ecrire, source, lecteurs),
-        ecriture_(suivi, "assemblage", lecteurs > 0 ? FILS_EMPREINTES : 0),
+        ecriture_(suivi, "assemblage", lecteurs > 0 ? FILS_ECRITURE : 0),
         total_(total) {}
 
   Resultat<void> reconstruire(const Fichier& fichier);
   Resultat<std::vector<FichierAssemble>> terminer() {
     if (const auto panne = ecriture_.attendre()) return echec(texte_panne(*panne));
-    temporaires_.garder();
+    annulation_.garder();
     return std::move(assembles_);
   }
 
@@ -110,6 +129,12 @@ class Reconstruction {
   void avancer(std::uint64_t t) {
     fait_ += t;
     ecriture_.signaler(fait_, total_);
+  }
+  // The failure's text; what was done for the files after it is undone.
+  std::string texte_panne(const PanneEcriture& panne) {
+    const auto apres = std::ranges::upper_bound(debuts_, panne.rang);
+    annulation_.echec_au(static_cast<std::size_t>(apres - debuts_.begin()) - 1);
+    return panne.abime ? choisir(MSG_FICHIER_ABIME, *panne.abime) : message_ecriture_impossible(panne.erreur);
   }
   // Whether the files before have all passed: when one failed, its failure.
   std::optional<std::string> attendre_les_precedents() {
@@ -125,7 +150,8 @@ class Reconstruction {
   const fs::path& dossier_jeu_;
   const SourceMorceaux& source_;
   // Destroyed last, once every file is closed.
-  Temporaires temporaires_;
+  Annulation annulation_;
+  std::vector<std::uint64_t> debuts_;  // the rank of each started file's first step
   LectureAnticipee anticipee_;
   EcritureEnFond ecriture_;
   std::uint64_t total_;
@@ -150,17 +176,21 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
     return {};
   }
 
-  // Made, or truncated, only when the sequential loop would reach it.
-  if (deja || !est_genre(chemin->parent_path(), GenreEntree::Dossier, true))
+  // A leftover is truncated only when the sequential loop would reach it;
+  // folders made sooner are taken back should a file before fail.
+  if (deja)
     if (auto avant = attendre_les_precedents()) return echec(std::move(*avant));
-  if (const std::error_code ec = creer_dossiers(chemin->parent_path()))
-    return echouer(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
+  std::vector<fs::path> absents = dossiers_absents(chemin->parent_path());
+  const std::error_code ec = creer_dossiers(chemin->parent_path());
+  annulation_.dossiers(debuts_.size(), std::move(absents));
+  debuts_.push_back(ecriture_.rang_suivant());
+  if (ec) return echouer(choisir(MSG_DOSSIER_IMPOSSIBLE, decrire_erreur_fichier(ec)));
   auto sortie = FichierEcriture::creer(temporaire);
   if (!sortie)
     return echouer(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
-  temporaires_.ajouter(temporaire);
+  annulation_.temporaire(temporaire);
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
-  ecriture_.commencer(std::move(*sortie), fichier.chemin, fichier.sha256);
+  ecriture_.commencer(std::move(*sortie), temporaire, fichier.chemin, fichier.sha256);
 
   for (const Morceau& morceau : fichier.morceaux) {
     // What the readers ahead could not get takes the whole way, in order.

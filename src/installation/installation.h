@@ -7,8 +7,8 @@
 //
 // One writer rebuilds the files in their order. A few threads read the
 // pieces ahead of it from the index or the cache (lecture_anticipee.h), and
-// behind it one writes the pieces while a few more compute the files'
-// digests, several files at once (ecriture_en_fond.h); each side holds a
+// a few more write the files behind it and read each one back to check its
+// digest, several files at once (ecriture_en_fond.h); each side holds a
 // fixed amount of bytes, and each download worker one piece. Memory does not
 // grow with the game's size.
 #pragma once
@@ -30,9 +30,9 @@ namespace lanceur {
 inline constexpr int TOURS_LECTURE_MORCEAU = 2;
 
 // Threads that read pieces ahead of the rebuild's writer, and threads that
-// compute the rebuilt files' digests behind it.
-inline constexpr int LECTEURS_ANTICIPES = 4;
-inline constexpr int FILS_EMPREINTES = 4;
+// write the rebuilt files and check them behind it.
+inline constexpr int LECTEURS_ANTICIPES = 6;
+inline constexpr int FILS_ECRITURE = 4;
 
 // A rebuilt file waiting for the swap.
 struct FichierAssemble {

@@ -25,7 +25,7 @@ namespace lanceur {
 
 // Decoded and compressed bytes of the pieces taken and not yet handed over;
 // a single larger piece still passes when nothing else is held.
-inline constexpr std::uint64_t OCTETS_ANTICIPES = 8ull << 20;
+inline constexpr std::uint64_t OCTETS_ANTICIPES = 12ull << 20;
 
 class LectureAnticipee {
  public:

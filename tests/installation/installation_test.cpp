@@ -568,13 +568,15 @@ struct Issue {
 };
 
 // A game whose middle piece recurs in later files, so that readers ahead
-// meet it beside the writer that fetches it again; each case is installed by
-// the writer alone and with its readers, from the same start.
+// meet it beside the writer that fetches it again, and whose b.pak is long
+// enough to be still read back for its check while the writer goes on with
+// the files after it; each case is installed by the writer alone and with
+// its helpers, from the same start.
 TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
   const std::string commun = test::octets(3000, 50);
   const Contenus jeu_partage{{"Jeu.exe", test::octets(4000, 1)},
                              {"data/a.pak", test::octets(3000, 2) + commun},
-                             {"data/b.pak", test::octets(2000, 3) + commun + test::octets(1000, 4)},
+                             {"data/b.pak", test::octets(2000, 3) + commun + test::octets(256 << 10, 4)},
                              {"data/c.pak", commun + test::octets(2500, 5)},
                              {"data/d.pak", test::octets(3000, 6) + commun},
                              {"zz/e.pak", test::octets(1500, 7)}};
@@ -637,9 +639,14 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
          serveur->regler_panne(test::chemin_requete(propre_a_d), test::panne_reponse(404));
        },
        "can't write the file (", fin_de_b},
-      // The files after b.pak are not reached: a leftover of theirs is not
-      // truncated, and the folder of the last is not made.
+      // The files after b.pak are not reached: the folder of the last is not
+      // left behind, nor is a leftover of theirs truncated.
       {"a file does not give its digest",
+       [&] {
+         serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(faux)));
+       },
+       "file damaged after assembly: data/b.pak", fin_de_b},
+      {"a file does not give its digest, and a later one has a leftover",
        [&] {
          serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(faux)));
          test::ecrire_fichier(jeu / "data/c.pak.nouveau", "d'avant");

@@ -1,7 +1,7 @@
 #include "main/services/empreinte.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "systeme/flux_fichier.h"
 
@@ -40,12 +40,13 @@ std::optional<std::string> calculer_empreinte_fichier(const std::filesystem::pat
   auto fichier = FichierLecture::ouvrir(chemin);
   if (!fichier) return std::nullopt;
   CalculSha256 calcul;
-  std::vector<std::byte> tampon(TAILLE_BLOC);
+  // Left uninitialised: every byte hashed is read into it first.
+  const auto tampon = std::make_unique_for_overwrite<std::byte[]>(TAILLE_BLOC);
   for (;;) {
-    const auto lus = fichier->lire(tampon);
+    const auto lus = fichier->lire(std::span(tampon.get(), TAILLE_BLOC));
     if (!lus) return std::nullopt;
     if (*lus == 0) return hexa_sha256(calcul.terminer());
-    calcul.ajouter(std::span<const std::byte>(tampon.data(), *lus));
+    calcul.ajouter(std::span<const std::byte>(tampon.get(), *lus));
     if (apres_bloc) apres_bloc(*lus);
   }
 }
