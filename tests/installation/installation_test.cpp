@@ -676,6 +676,9 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
       if (r.etape == "assemblage") {
         issue.assemblages.push_back(r.fait);
       } else if (r.etape != "telechargement" || r.fait == 0 || r.fait == r.total) {
+        // The last piece's own report, when the throttle lets it pass, repeats
+        // the forced end of the download.
+        if (!issue.forces.empty() && issue.forces.back() == r) continue;
         issue.forces.push_back(r);
       }
     }
