@@ -14,18 +14,66 @@ struct EcritureEnFond::Poste {
   std::string chemin;
   std::string sha256;
   Voie* voie = nullptr;
-  std::uint64_t octets = 0;  // added so far
+  Verificateur* verificateur = nullptr;
+  std::uint64_t octets = 0;  // added so far; the writer's own
+  // Guarded by the lock: what the writing thread has done, for the checker.
+  std::uint64_t ecrits = 0;
+  bool ferme = false;    // closed, and its check is the step of rank `rang_fin`
+  bool abandon = false;  // not to be checked
+  std::uint64_t rang_fin = 0;
 };
 
 // One thread and the steps given to it, in order. Its load counts the bytes
-// still to be written or read back, so that a new file goes where the least
-// work waits.
+// still to be written, so that a new file goes where the least work waits.
 struct EcritureEnFond::Voie {
   std::condition_variable pour_fil;
   std::deque<Travail> file;
   std::uint64_t charge = 0;
   std::jthread fil;
 };
+
+// One thread reading back the files given to it, one after the other, each
+// as far as it is written.
+struct EcritureEnFond::Verificateur {
+  std::deque<std::shared_ptr<Poste>> postes;
+  std::jthread fil;
+};
+
+namespace {
+
+// A file's bytes read back in the order written, and their digest.
+class Relecture {
+ public:
+  explicit Relecture(const std::filesystem::path& chemin) : fichier_(FichierLecture::ouvrir(chemin)) {}
+
+  // Reads and hashes the next `n` bytes; false once the file fails to give them.
+  bool avancer(std::uint64_t n) {
+    if (!fichier_) return false;
+    while (n > 0) {
+      const auto lus = fichier_->lire(std::span(tampon_.get(), std::min<std::uint64_t>(n, TAILLE_BLOC)));
+      if (!lus || *lus == 0) {
+        fichier_ = std::unexpected(std::make_error_code(std::errc::io_error));
+        return false;
+      }
+      calcul_.ajouter(std::span<const std::byte>(tampon_.get(), *lus));
+      n -= *lus;
+    }
+    return true;
+  }
+  // The digest text of everything read; nothing when a read failed.
+  std::optional<std::string> empreinte() {
+    if (!fichier_) return std::nullopt;
+    return hexa_sha256(calcul_.terminer());
+  }
+
+ private:
+  std::expected<FichierLecture, std::error_code> fichier_;
+  // Left uninitialised: every byte hashed is read into it first.
+  std::unique_ptr<std::byte[]> tampon_ = std::make_unique_for_overwrite<std::byte[]>(TAILLE_BLOC);
+  CalculSha256 calcul_;
+};
+
+}  // namespace
 
 EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, int fils,
                                std::uint64_t plafond)
@@ -36,9 +84,15 @@ EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, 
       Voie& voie = *voies_.back();
       voie.fil = std::jthread([this, &voie] { boucler(voie); });
     }
+    for (int i = 0; i < fils && !voies_.empty(); ++i) {
+      verificateurs_.push_back(std::make_unique<Verificateur>());
+      Verificateur& v = *verificateurs_.back();
+      v.fil = std::jthread([this, &v] { verifier(v); });
+    }
   } catch (const std::system_error&) {
     // Fewer threads; with none every step is done in place.
     if (!voies_.empty() && !voies_.back()->fil.joinable()) voies_.pop_back();
+    if (!verificateurs_.empty() && !verificateurs_.back()->fil.joinable()) verificateurs_.pop_back();
   }
 }
 
@@ -49,7 +103,9 @@ EcritureEnFond::~EcritureEnFond() {
     arret_ = true;
   }
   for (const auto& voie : voies_) voie->pour_fil.notify_one();
+  pour_verificateurs_.notify_all();
   voies_.clear();
+  verificateurs_.clear();
 }
 
 bool EcritureEnFond::fait_avant(std::uint64_t rang) const {
@@ -60,32 +116,17 @@ bool EcritureEnFond::peut_passer(std::uint64_t rang) const {
   return fait_avant(rang) && (!echec_ || rang < echec_->rang);
 }
 
-std::optional<PanneEcriture> EcritureEnFond::executer(Travail& travail) {
-  Poste& poste = *travail.poste;
-  if (!travail.fin) {
-    if (const std::error_code e = poste.fichier.ecrire(std::as_bytes(std::span(travail.octets))))
-      return PanneEcriture{e, std::nullopt};
-    return std::nullopt;
+void EcritureEnFond::conclure(std::uint64_t rang, std::optional<PanneEcriture> panne) {
+  {
+    std::lock_guard garde(verrou_);
+    en_cours_.erase(rang);
+    if (panne && (!echec_ || rang < echec_->rang)) {
+      panne->rang = rang;
+      echec_ = Echec{rang, std::move(*panne)};
+    }
   }
-  if (const std::error_code e = poste.fichier.fermer()) return PanneEcriture{e, std::nullopt};
-  // What the file holds once closed, read back: a file that can't be read
-  // is not the file written.
-  if (calculer_empreinte_fichier(poste.temporaire, {}) != poste.sha256)
-    return PanneEcriture{{}, std::move(poste.chemin)};
-  return std::nullopt;
-}
-
-void EcritureEnFond::conclure(const Travail& travail, std::optional<PanneEcriture> panne) {
-  en_cours_.erase(travail.rang);
-  if (panne && (!echec_ || travail.rang < echec_->rang)) {
-    panne->rang = travail.rang;
-    echec_ = Echec{travail.rang, std::move(*panne)};
-  }
-  if (Voie* voie = travail.poste->voie) {
-    // A file's bytes stay in its thread's load until it has been read back.
-    if (travail.fin) voie->charge -= travail.poste->octets;
-  }
-  tenus_ -= travail.octets.size();
+  pour_ecrivain_.notify_all();
+  emettre();
 }
 
 void EcritureEnFond::emettre() {
@@ -104,6 +145,90 @@ void EcritureEnFond::emettre() {
   pour_ecrivain_.notify_all();
 }
 
+void EcritureEnFond::executer(Travail& travail, bool sauter) {
+  Poste& poste = *travail.poste;
+  if (!travail.fin) {
+    std::optional<PanneEcriture> panne;
+    if (!sauter) {
+      if (const std::error_code e = poste.fichier.ecrire(std::as_bytes(std::span(travail.octets))))
+        panne = PanneEcriture{e, std::nullopt};
+    }
+    {
+      std::lock_guard garde(verrou_);
+      if (!sauter && !panne) poste.ecrits += travail.octets.size();
+      if (poste.voie != nullptr) poste.voie->charge -= travail.octets.size();
+      tenus_ -= travail.octets.size();
+    }
+    pour_verificateurs_.notify_all();
+    conclure(travail.rang, std::move(panne));
+    return;
+  }
+  // Closed even after a failure, so that no handle outlives the rebuild.
+  const std::error_code e = poste.fichier.fermer();
+  if (sauter || e || poste.verificateur == nullptr) {
+    {
+      std::lock_guard garde(verrou_);
+      poste.abandon = true;
+    }
+    pour_verificateurs_.notify_all();
+    std::optional<PanneEcriture> panne;
+    if (!sauter) {
+      if (e) {
+        panne = PanneEcriture{e, std::nullopt};
+      } else if (calculer_empreinte_fichier(poste.temporaire, {}) != poste.sha256) {
+        // No checker: read back whole, here. A file that can't be read is
+        // not the file written.
+        panne = PanneEcriture{{}, poste.chemin};
+      }
+    }
+    conclure(travail.rang, std::move(panne));
+    return;
+  }
+  {
+    std::lock_guard garde(verrou_);
+    poste.ferme = true;
+    poste.rang_fin = travail.rang;
+  }
+  pour_verificateurs_.notify_all();
+}
+
+void EcritureEnFond::verifier(Verificateur& verificateur) {
+  std::unique_lock garde(verrou_);
+  for (;;) {
+    pour_verificateurs_.wait(garde, [&] { return arret_ || !verificateur.postes.empty(); });
+    if (arret_) return;
+    const std::shared_ptr<Poste> poste = verificateur.postes.front();
+    std::optional<Relecture> relecture;
+    std::uint64_t lus = 0;
+    for (;;) {
+      pour_verificateurs_.wait(
+          garde, [&] { return arret_ || poste->abandon || poste->ferme || poste->ecrits > lus; });
+      if (arret_) return;
+      if (poste->abandon) break;
+      if (poste->ecrits > lus) {
+        const std::uint64_t n = poste->ecrits - lus;
+        garde.unlock();
+        if (!relecture) relecture.emplace(poste->temporaire);
+        relecture->avancer(n);
+        garde.lock();
+        lus += n;
+        continue;
+      }
+      // Closed, and read as far as it was written.
+      const std::uint64_t rang = poste->rang_fin;
+      garde.unlock();
+      if (!relecture) relecture.emplace(poste->temporaire);
+      // A file that can't be read back is not the file written.
+      const bool bon = relecture->empreinte() == poste->sha256;
+      relecture.reset();
+      conclure(rang, bon ? std::nullopt : std::optional(PanneEcriture{{}, poste->chemin}));
+      garde.lock();
+      break;
+    }
+    verificateur.postes.pop_front();
+  }
+}
+
 void EcritureEnFond::boucler(Voie& voie) {
   std::unique_lock garde(verrou_);
   for (;;) {
@@ -114,18 +239,8 @@ void EcritureEnFond::boucler(Voie& voie) {
     // A step after a known failure is not begun, but its file is closed.
     const bool sauter = echec_ && echec_->rang < travail.rang;
     garde.unlock();
-    std::optional<PanneEcriture> panne;
-    if (!sauter) {
-      panne = executer(travail);
-    } else if (travail.fin) {
-      (void)travail.poste->fichier.fermer();
-    }
-    garde.lock();
-    conclure(travail, std::move(panne));
-    garde.unlock();
+    executer(travail, sauter);
     travail = Travail{};
-    pour_ecrivain_.notify_all();
-    emettre();
     garde.lock();
   }
 }
@@ -138,14 +253,7 @@ void EcritureEnFond::confier(Travail travail) {
   if (voie == nullptr) {
     const bool sauter = echec_.has_value();
     garde.unlock();
-    std::optional<PanneEcriture> panne;
-    if (!sauter) {
-      panne = executer(travail);
-    } else if (travail.fin) {
-      (void)travail.poste->fichier.fermer();
-    }
-    garde.lock();
-    conclure(travail, std::move(panne));
+    executer(travail, sauter);
     return;
   }
   voie->file.push_back(std::move(travail));
@@ -155,25 +263,29 @@ void EcritureEnFond::confier(Travail travail) {
 
 void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
                                std::string sha256) {
-  Voie* choisie = nullptr;
-  {
-    std::lock_guard garde(verrou_);
-    for (const auto& voie : voies_)
-      if (choisie == nullptr || voie->charge < choisie->charge) choisie = voie.get();
+  courant_ = std::make_shared<Poste>(Poste{std::move(fichier), std::move(temporaire), std::move(chemin),
+                                           std::move(sha256), nullptr, nullptr, 0, 0, false, false, 0});
+  std::lock_guard garde(verrou_);
+  for (const auto& voie : voies_)
+    if (courant_->voie == nullptr || voie->charge < courant_->voie->charge) courant_->voie = voie.get();
+  Verificateur* choisi = nullptr;
+  for (const auto& v : verificateurs_)
+    if (choisi == nullptr || v->postes.size() < choisi->postes.size()) choisi = v.get();
+  if (choisi != nullptr && courant_->voie != nullptr) {
+    courant_->verificateur = choisi;
+    choisi->postes.push_back(courant_);
   }
-  courant_ = std::make_shared<Poste>(
-      Poste{std::move(fichier), std::move(temporaire), std::move(chemin), std::move(sha256), choisie, 0});
 }
 
 void EcritureEnFond::ajouter(std::string octets) {
-  const std::uint64_t n = octets.size();
   {
     std::unique_lock garde(verrou_);
-    pour_ecrivain_.wait(garde, [&] { return tenus_ == 0 || somme_bornee(tenus_, n) <= plafond_; });
-    tenus_ += n;
-    if (courant_->voie != nullptr) courant_->voie->charge += n;
+    pour_ecrivain_.wait(garde,
+                        [&] { return tenus_ == 0 || somme_bornee(tenus_, octets.size()) <= plafond_; });
+    tenus_ += octets.size();
+    if (courant_->voie != nullptr) courant_->voie->charge += octets.size();
   }
-  courant_->octets += n;
+  courant_->octets += octets.size();
   confier(Travail{0, courant_, std::move(octets), false});
 }
 

@@ -1,12 +1,14 @@
 // The rebuild's writes, file checks and "assemblage" reports, carried out
-// behind the writer. Each file goes to one of a few threads, which writes
-// its pieces in order, closes it and reads it back to compare its SHA-256
-// with the manifest's; several files are written and checked at once while
-// the writer goes on with the next pieces and files. Every step has its rank
-// in the writer's order: a report passes only once every step before it has
-// succeeded, the failure kept is the one of the lowest rank, and no step
-// after a known failure is begun. The reports and the failure are thus those
-// of a rebuild done in place, one step after the other.
+// behind the writer. Each file goes to one of a few threads, which writes its
+// pieces in order and closes it, and to one of a few more, which reads the
+// file back as it grows and computes its SHA-256, to compare with the
+// manifest's once the file is closed; several files are written and checked
+// at once while the writer goes on with the next pieces and files, and no
+// byte is held for the check. Every step has its rank in the writer's order:
+// a report passes only once every step before it has succeeded, the failure
+// kept is the one of the lowest rank, and no step after a known failure is
+// begun. The reports and the failure are thus those of a rebuild done in
+// place, one step after the other.
 #pragma once
 
 #include <condition_variable>
@@ -57,7 +59,7 @@ class EcritureEnFond {
                  std::string sha256);
   // Appends the bytes to the current file; waits while the bound is reached.
   void ajouter(std::string octets);
-  // Ends the current file: closed, then read back and checked.
+  // Ends the current file: closed, then checked once read back whole.
   void terminer();
   // The report of the step with `fait` and `total`, not forced, for its turn.
   void signaler(std::uint64_t fait, std::uint64_t total);
@@ -72,6 +74,7 @@ class EcritureEnFond {
  private:
   struct Poste;
   struct Voie;
+  struct Verificateur;
   struct Travail {
     std::uint64_t rang = 0;
     std::shared_ptr<Poste> poste;
@@ -88,11 +91,14 @@ class EcritureEnFond {
     PanneEcriture panne;
   };
 
-  static std::optional<PanneEcriture> executer(Travail& travail);
+  // Carries out the step, which ends now or, for a file's check, once its
+  // checker has read it whole.
+  void executer(Travail& travail, bool sauter);
   void confier(Travail travail);
   void boucler(Voie& voie);
-  // Locked: the step of this rank is done, with its failure if any.
-  void conclure(const Travail& travail, std::optional<PanneEcriture> panne);
+  void verifier(Verificateur& verificateur);
+  // The step of this rank is done, with its failure if any.
+  void conclure(std::uint64_t rang, std::optional<PanneEcriture> panne);
   // Passes the reports whose turn has come, one thread at a time.
   void emettre();
   // Locked: whether every step before this rank is done.
@@ -113,8 +119,11 @@ class EcritureEnFond {
   bool emission_ = false;
   std::uint64_t tenus_ = 0;
   bool arret_ = false;
+  std::condition_variable pour_verificateurs_;
   std::optional<Echec> echec_;
   std::vector<std::unique_ptr<Voie>> voies_;  // none: every step in place
+  // None: each file is read back whole once closed, on its writing thread.
+  std::vector<std::unique_ptr<Verificateur>> verificateurs_;
 };
 
 }  // namespace lanceur

@@ -6,11 +6,11 @@
 // the removal of the piece cache. Returns the installed manifest's version.
 //
 // One writer rebuilds the files in their order. A few threads read the
-// pieces ahead of it from the index or the cache (lecture_anticipee.h), and
-// a few more write the files behind it and read each one back to check its
-// digest, several files at once (ecriture_en_fond.h); each side holds a
-// fixed amount of bytes, and each download worker one piece. Memory does not
-// grow with the game's size.
+// pieces ahead of it from the index or the cache (lecture_anticipee.h); a
+// few more write the files behind it while others read each one back as it
+// grows to check its digest, several files at once (ecriture_en_fond.h).
+// The readers and the writes hold a fixed amount of bytes, each download
+// worker one piece: memory does not grow with the game's size.
 #pragma once
 
 #include <filesystem>

@@ -25,6 +25,7 @@
 #include "support/montage_lie.h"
 #include "support/sans_blocage.h"
 #include "systeme/identite.h"
+#include "systeme/memoire.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -786,6 +787,9 @@ std::uint64_t memoire_kb(std::string_view champ) {
 // The rebuild holds a fixed amount of bytes ahead of the writer and behind
 // it: installing a 64 MB game raises the resident peak by half that at most.
 TEST_F(Installation, MemoireBorneeQuelleQueSoitLaTailleDuJeu) {
+  // As the program does before its first thread: the threads that free the
+  // pieces are not those that made them.
+  partager_un_seul_tas();
   const fs::path source = tmp / "gros";
   {
     fs::create_directories(source);
