@@ -1,5 +1,7 @@
 #include "installation/ecriture_en_fond.h"
 
+#include <algorithm>
+#include <expected>
 #include <span>
 #include <utility>
 
@@ -15,7 +17,6 @@ struct EcritureEnFond::Poste {
   std::string sha256;
   Voie* voie = nullptr;
   Verificateur* verificateur = nullptr;
-  std::uint64_t octets = 0;  // added so far; the writer's own
   // Guarded by the lock: what the writing thread has done, for the checker.
   std::uint64_t ecrits = 0;
   bool ferme = false;    // closed, and its check is the step of rank `rang_fin`
@@ -46,19 +47,19 @@ class Relecture {
  public:
   explicit Relecture(const std::filesystem::path& chemin) : fichier_(FichierLecture::ouvrir(chemin)) {}
 
-  // Reads and hashes the next `n` bytes; false once the file fails to give them.
-  bool avancer(std::uint64_t n) {
-    if (!fichier_) return false;
+  // Reads and hashes the next `n` bytes; once the file fails to give them,
+  // nothing more is read.
+  void avancer(std::uint64_t n) {
+    if (!fichier_) return;
     while (n > 0) {
       const auto lus = fichier_->lire(std::span(tampon_.get(), std::min<std::uint64_t>(n, TAILLE_BLOC)));
       if (!lus || *lus == 0) {
         fichier_ = std::unexpected(std::make_error_code(std::errc::io_error));
-        return false;
+        return;
       }
       calcul_.ajouter(std::span<const std::byte>(tampon_.get(), *lus));
       n -= *lus;
     }
-    return true;
   }
   // The digest text of everything read; nothing when a read failed.
   std::optional<std::string> empreinte() {
@@ -122,7 +123,7 @@ void EcritureEnFond::conclure(std::uint64_t rang, std::optional<PanneEcriture> p
     en_cours_.erase(rang);
     if (panne && (!echec_ || rang < echec_->rang)) {
       panne->rang = rang;
-      echec_ = Echec{rang, std::move(*panne)};
+      echec_ = std::move(panne);
     }
   }
   pour_ecrivain_.notify_all();
@@ -263,8 +264,10 @@ void EcritureEnFond::confier(Travail travail) {
 
 void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
                                std::string sha256) {
-  courant_ = std::make_shared<Poste>(Poste{std::move(fichier), std::move(temporaire), std::move(chemin),
-                                           std::move(sha256), nullptr, nullptr, 0, 0, false, false, 0});
+  courant_ = std::make_shared<Poste>(Poste{.fichier = std::move(fichier),
+                                           .temporaire = std::move(temporaire),
+                                           .chemin = std::move(chemin),
+                                           .sha256 = std::move(sha256)});
   std::lock_guard garde(verrou_);
   for (const auto& voie : voies_)
     if (courant_->voie == nullptr || voie->charge < courant_->voie->charge) courant_->voie = voie.get();
@@ -285,7 +288,6 @@ void EcritureEnFond::ajouter(std::string octets) {
     tenus_ += octets.size();
     if (courant_->voie != nullptr) courant_->voie->charge += octets.size();
   }
-  courant_->octets += octets.size();
   confier(Travail{0, courant_, std::move(octets), false});
 }
 
@@ -301,8 +303,8 @@ void EcritureEnFond::signaler(std::uint64_t fait, std::uint64_t total) {
 
 std::optional<PanneEcriture> EcritureEnFond::panne() {
   std::lock_guard garde(verrou_);
-  if (!echec_ || !fait_avant(echec_->rang)) return std::nullopt;
-  return echec_->panne;
+  if (echec_ && !fait_avant(echec_->rang)) return std::nullopt;
+  return echec_;
 }
 
 std::optional<PanneEcriture> EcritureEnFond::attendre() {
@@ -310,8 +312,7 @@ std::optional<PanneEcriture> EcritureEnFond::attendre() {
   pour_ecrivain_.wait(garde, [this] {
     return en_cours_.empty() && !emission_ && (rapports_.empty() || !peut_passer(rapports_.front().rang));
   });
-  if (!echec_) return std::nullopt;
-  return echec_->panne;
+  return echec_;
 }
 
 }  // namespace lanceur

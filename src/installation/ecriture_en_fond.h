@@ -86,10 +86,6 @@ class EcritureEnFond {
     std::uint64_t fait;
     std::uint64_t total;
   };
-  struct Echec {
-    std::uint64_t rang;
-    PanneEcriture panne;
-  };
 
   // Carries out the step, which ends now or, for a file's check, once its
   // checker has read it whole.
@@ -120,7 +116,7 @@ class EcritureEnFond {
   std::uint64_t tenus_ = 0;
   bool arret_ = false;
   std::condition_variable pour_verificateurs_;
-  std::optional<Echec> echec_;
+  std::optional<PanneEcriture> echec_;        // the one of the lowest rank so far
   std::vector<std::unique_ptr<Voie>> voies_;  // none: every step in place
   // None: each file is read back whole once closed, on its writing thread.
   std::vector<std::unique_ptr<Verificateur>> verificateurs_;

@@ -103,10 +103,11 @@ std::vector<fs::path> dossiers_absents(fs::path dossier) {
 
 // The rebuild of the files in order. The writer obtains the pieces (the
 // readers ahead hand over most of them) and gives them to the writes and the
-// digests, which run behind it (ecriture_en_fond.h); whatever the writer
+// checks, which run behind it (ecriture_en_fond.h); whatever the writer
 // does that the sequential loop would do only after the files before it had
 // passed waits for them first: a failure of its own, a fetch from the
-// server, a folder to make, a leftover ".nouveau" to truncate.
+// server, a leftover ".nouveau" to truncate. Folders are made at once, and
+// taken back when a file before fails.
 class Reconstruction {
  public:
   Reconstruction(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire,
