@@ -6,6 +6,7 @@
 #include "dossiers/contexte.h"
 #include "installation/ecriture_manifeste.h"
 #include "main/services/chemin_texte.h"
+#include "systeme/chemins.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
@@ -44,7 +45,7 @@ Resultat<std::filesystem::path> joindre_chemin(const std::filesystem::path& base
   for (;;) {
     const std::size_t fin = chemin.find('/', debut);
     const std::string_view partie = chemin.substr(debut, fin == std::string_view::npos ? fin : fin - debut);
-    if (partie.empty() || partie == "." || partie == "..") return refus();
+    if (partie.empty() || partie == "." || partie == ".." || est_nom_de_peripherique(partie)) return refus();
     if (debut == 0 && nom_du_lanceur(partie)) return refus();
     resultat /= chemin_depuis_texte(partie);
     if (fin == std::string_view::npos) return resultat;

@@ -9,6 +9,7 @@
 #include "main/services/empreinte.h"
 #include "main/services/en_parallele.h"
 #include "main/services/somme_bornee.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 
@@ -38,6 +39,12 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
     if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
       temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
 
+  // Two texts that the system takes for one name ("a." and "a" on Windows)
+  // would write one file twice, and every install would fetch the pieces of
+  // one of them again: the second is refused. One text listed twice stays
+  // two entries of one file.
+  std::unordered_map<std::string, std::string_view> cles;
+
   // Paths and presence first, in order: the first refused path ends the
   // listing before any file is read.
   std::vector<fs::path> chemins;
@@ -47,6 +54,8 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
     if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
+    const auto [premier, nouveau] = cles.try_emplace(cle_nom_relatif(f.chemin), f.chemin);
+    if (!nouveau && premier->second != f.chemin) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
     if (est_fichier_de_taille(*chemin, f.taille)) presents.push_back(chemins.size());
     chemins.push_back(std::move(*chemin));
   }

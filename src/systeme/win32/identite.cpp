@@ -8,7 +8,7 @@ namespace lanceur {
 
 std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin) {
   // No access asked, links followed; folders need the backup flag to open.
-  win32::Poignee fichier(::CreateFileW(chemin.c_str(), 0,
+  win32::Poignee fichier(::CreateFileW(win32::forme_systeme(chemin).c_str(), 0,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!fichier.valide()) return std::nullopt;
