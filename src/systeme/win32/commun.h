@@ -39,6 +39,9 @@ inline constexpr std::size_t LONGUEUR_SANS_PREFIXE = MAX_PATH - 12 - 1;
 // verbatim text is kept as given. Every path the backend hands to the
 // system goes through here.
 std::wstring forme_systeme(std::wstring_view chemin);
+inline std::wstring forme_systeme(const std::wstring& chemin) {
+  return forme_systeme(std::wstring_view(chemin));
+}
 inline std::wstring forme_systeme(const std::filesystem::path& chemin) {
   return forme_systeme(std::wstring_view(chemin.native()));
 }
