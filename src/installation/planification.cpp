@@ -12,6 +12,7 @@
 #include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
+#include "systeme/fichiers.h"
 
 namespace lanceur {
 
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 
 bool est_fichier_de_taille(const fs::path& chemin, std::uint64_t taille) {
   if (!est_genre(chemin, GenreEntree::Fichier, true)) return false;
-  std::error_code erreur;
-  const std::uintmax_t reelle = fs::file_size(chemin, erreur);
-  return !erreur && reelle == taille;
+  return taille_fichier(chemin) == taille;
 }
 
 Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_jeu,

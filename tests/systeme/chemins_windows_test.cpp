@@ -110,6 +110,7 @@ TEST(CheminsWindows, ArbreAuxCheminsLongs) {
   const fs::path fichier = profond / "f.bin";
   ASSERT_FALSE(ecrire_fichier_entier(fichier, "contenu"));
   EXPECT_EQ(lire_fichier_entier(fichier, 100), "contenu");
+  EXPECT_EQ(taille_fichier(fichier), 7u);
   ASSERT_TRUE(FichierEcriture::creer(profond / "g.bin"));
   auto lecture = FichierLecture::ouvrir(profond / "g.bin");
   ASSERT_TRUE(lecture);

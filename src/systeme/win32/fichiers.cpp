@@ -30,6 +30,19 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
   }
 }
 
+std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin) {
+  // Attributes only, links followed; a folder needs the backup flag to open.
+  win32::Poignee fichier(::CreateFileW(win32::forme_systeme(chemin).c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!fichier.valide() || ::GetFileType(fichier.get()) != FILE_TYPE_DISK) return std::nullopt;
+  FILE_STANDARD_INFO infos{};
+  if (!::GetFileInformationByHandleEx(fichier.get(), FileStandardInfo, &infos, sizeof infos) ||
+      infos.Directory)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(infos.EndOfFile.QuadPart);
+}
+
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
   HANDLE brut =
       ::CreateFileW(win32::forme_systeme(chemin).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
