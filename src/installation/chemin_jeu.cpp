@@ -13,13 +13,14 @@ namespace lanceur {
 namespace {
 
 // A game file there would be overwritten, deleted or read by the launcher as
-// its own. One component has no separator, so its key alone is compared.
+// its own. Compared by the key the system tells names apart by, so that
+// "lanceur-version.json." is refused where it is that very file.
 bool nom_du_lanceur(std::string_view premier) {
-  static const std::array<std::string, 5> CLES = {cle_chemin(NOM_TELECHARGEMENT),
-                                                  cle_chemin(NOM_MANIFESTE_LOCAL),
-                                                  cle_chemin(chemin_json_nouveau(NOM_MANIFESTE_LOCAL)),
-                                                  cle_chemin(NOM_MARQUEUR), cle_chemin(NOM_COPIE_EN_COURS)};
-  const std::string cle = cle_chemin(std::filesystem::path(premier));
+  static const std::array<std::string, 5> CLES = {
+      cle_nom_relatif(NOM_TELECHARGEMENT), cle_nom_relatif(NOM_MANIFESTE_LOCAL),
+      cle_nom_relatif(texte_chemin(chemin_json_nouveau(NOM_MANIFESTE_LOCAL))), cle_nom_relatif(NOM_MARQUEUR),
+      cle_nom_relatif(NOM_COPIE_EN_COURS)};
+  const std::string cle = cle_nom_relatif(premier);
   for (const std::string& nom : CLES)
     if (cle == nom) return true;
   return false;

@@ -33,10 +33,11 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
 
   // A file named as another file's temporary would be truncated by that
   // file's rebuild and then moved onto it: it is refused, in either order.
+  // Compared by the system's key of the manifest texts, which lie under one
+  // folder: "x.nouveau." is that temporary on Windows.
   std::unordered_set<std::string> temporaires;
   for (const Fichier& f : fichiers_serveur)
-    if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
-      temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
+    if (joindre_chemin(dossier_jeu, f.chemin)) temporaires.insert(cle_nom_relatif(f.chemin + ".nouveau"));
 
   // Two texts that the system takes for one name ("a." and "a" on Windows)
   // would write one file twice, and every install would fetch the pieces of
@@ -52,8 +53,9 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   for (const Fichier& f : fichiers_serveur) {
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
-    if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
-    const auto [premier, nouveau] = cles.try_emplace(cle_nom_relatif(f.chemin), f.chemin);
+    std::string cle = cle_nom_relatif(f.chemin);
+    if (temporaires.contains(cle)) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
+    const auto [premier, nouveau] = cles.try_emplace(std::move(cle), f.chemin);
     if (!nouveau && premier->second != f.chemin) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
     if (est_fichier_de_taille(*chemin, f.taille)) presents.push_back(chemins.size());
     chemins.push_back(std::move(*chemin));

@@ -65,6 +65,10 @@ TEST(JoindreChemin, NomsDePeripheriquesSelonLeSysteme) {
       EXPECT_EQ(r.error(), std::string("path refused: ") + texte);
     }
   }
+  // The launcher's own names, as the system reads them.
+  for (const char* texte : {"lanceur-version.json.", "LANCEUR-NUVOLANE.TXT ", "lanceur-telechargement./a"}) {
+    EXPECT_EQ(!joindre_chemin("/base", texte).has_value(), refuses) << texte;
+  }
   for (const char* texte : {"console.txt", "com10", "Data/nul_.pak", "a.nul"})
     EXPECT_TRUE(joindre_chemin("/base", texte).has_value()) << texte;
 }

@@ -414,12 +414,20 @@ TEST_F(EssaiWine, NamesThatAreOneFileOrADeviceAreRefused) {
   JeuPublie jeu;
   struct Cas {
     std::vector<std::string> chemins;
-    bool peripherique;
+    const char* refuse;  // none: the second of the two in the manifest's order
   };
   const Cas cas[] = {
-      {{"a.", "a"}, false},       {{"b ", "b"}, false},     {{"Data/Carte.pak", "data/carte.PAK"}, false},
-      {{"nul.txt"}, true},        {{"Sons/aux.wav"}, true}, {{"COM1"}, true},
-      {{"Data/CON.txt/x"}, true},
+      {{"a.", "a"}, nullptr},
+      {{"b ", "b"}, nullptr},
+      {{"Data/Carte.pak", "data/carte.PAK"}, nullptr},
+      {{"nul.txt"}, "nul.txt"},
+      {{"Sons/aux.wav"}, "Sons/aux.wav"},
+      {{"COM1"}, "COM1"},
+      {{"Data/CON.txt/x"}, "Data/CON.txt/x"},
+      // Another file's temporary, or the launcher's own file, under a name
+      // with a trailing dot.
+      {{"x", "x.nouveau."}, "x.nouveau."},
+      {{"lanceur-version.json."}, "lanceur-version.json."},
   };
   int version = 1;
   for (const Cas& c : cas) {
@@ -427,8 +435,8 @@ TEST_F(EssaiWine, NamesThatAreOneFileOrADeviceAreRefused) {
       ecrire_fichier(jeu.source() / c.chemins[i], std::string(100 + i, 'x'));
     jeu.publier_source("1." + std::to_string(version++));
     // The second name of the manifest that is one file with the first.
-    std::string refuse = c.chemins[0];
-    if (!c.peripherique) {
+    std::string refuse = c.refuse != nullptr ? c.refuse : "";
+    if (c.refuse == nullptr) {
       std::vector<std::string> ordre;
       for (const Fichier& f : jeu.manifeste().fichiers)
         if (std::ranges::find(c.chemins, f.chemin) != c.chemins.end()) ordre.push_back(f.chemin);
