@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "main/services/chemin_texte.h"
 #include "systeme/win32/commun.h"
