@@ -136,6 +136,34 @@ TEST(DeplacerJeu, AutreMontageDuMemeSystemeDeFichiersCopie) {
   EXPECT_FALSE(fs::exists(d.jeu));
 }
 
+// A rename the plan expects to work may still be refused as one between two
+// volumes (an overlay file system can't rename a folder of its lower layer):
+// the move then copies.
+TEST(DeplacerJeu, RenommageRefuseParLeSystemeVersLaCopie) {
+  test::DossierTemporaire racine;
+  const fs::path dessous = racine / "dessous";
+  test::creer_jeu(dessous / "Jeux" / "Cloudmere", {{"Bin/jeu", "programme"}, {"Data/carte", "carte"}});
+  fs::create_directories(dessous / "Ailleurs");
+  for (const char* nom : {"dessus", "travail", "vue"}) fs::create_directories(racine / nom);
+  const auto montage =
+      test::MontageLie::superposer(racine, dessous, racine / "dessus", racine / "travail", racine / "vue");
+  if (!montage) GTEST_SKIP() << montage.error() << ": can't make a rename fail on one mount";
+  const fs::path jeu = racine / "vue" / "Jeux" / "Cloudmere";
+  const fs::path donnees = racine / "donnees";
+  ASSERT_TRUE(enregistrer_reglage(donnees, jeu));
+  const auto attendu = test::contenu_dossier(jeu);
+  std::vector<Progression> rapports;
+  SuiviProgression suivi([&](Progression p) { rapports.push_back(std::move(p)); });
+
+  const auto reponse = deplacer_jeu(charger_dossiers(donnees), racine / "vue" / "Ailleurs", false, suivi);
+  ASSERT_TRUE(reponse) << reponse.error();
+  ASSERT_GE(rapports.size(), 2u);
+  EXPECT_EQ(rapports.front(), (Progression{"deplacement", 0, 0}));
+  EXPECT_EQ(rapports[1].etape, "copie");
+  EXPECT_EQ(test::contenu_dossier(racine / "vue" / "Ailleurs" / "Cloudmere"), attendu);
+  EXPECT_FALSE(fs::exists(jeu));
+}
+
 // A folder reached by a second path: the game folder, or a folder inside it,
 // through a bind mount; the game lying inside an unfinished copy that the
 // move would clear. Every move is refused and nothing is touched.
