@@ -86,17 +86,15 @@ Parente situer_dossier(const fs::path& chemin, const fs::path& dossier) {
   for (const IdentiteFichier& identite : contenants)
     if (identite == *identite_dossier) return Parente::Dedans;
 
-  const std::vector<IdentiteFichier> contenants_dossier = identites_contenants(dossier);
-  if (chemin_existe)
-    for (const IdentiteFichier& identite : contenants_dossier)
-      if (identite == contenants.front()) return Parente::Contient;
-
   // Another path to a folder of one tree (a bind mount, a mapped drive
   // letter) climbs to where that path is, never through the other folder:
   // only the other folder's tree shows it.
   if (arbre_contient(dossier, Identites(contenants.begin(), contenants.end()))) return Parente::Dedans;
-  if (chemin_existe &&
-      arbre_contient(chemin, Identites(contenants_dossier.begin(), contenants_dossier.end())))
+  if (!chemin_existe) return Parente::Aucune;
+  const std::vector<IdentiteFichier> contenants_dossier = identites_contenants(dossier);
+  for (const IdentiteFichier& identite : contenants_dossier)
+    if (identite == contenants.front()) return Parente::Contient;
+  if (arbre_contient(chemin, Identites(contenants_dossier.begin(), contenants_dossier.end())))
     return Parente::Contient;
   return Parente::Aucune;
 }
