@@ -295,8 +295,10 @@ std::error_code supprimer_arbre(const fs::path& chemin, LiberationDifferee&) {
 }
 
 std::error_code renommer(const fs::path& source, const fs::path& cible) {
+  // Write-through: the rename is on the disk when the call returns, as the
+  // callers that publish a file by it need.
   if (!::MoveFileExW(win32::forme_systeme(source).c_str(), win32::forme_systeme(cible).c_str(),
-                     MOVEFILE_REPLACE_EXISTING))
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return derniere_erreur();
   return {};
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "systeme/chemins.h"
+#include "systeme/entrees.h"
+#include "systeme/flux_fichier.h"
 #include "systeme/win32/commun.h"
 
 namespace lanceur {
@@ -44,11 +46,10 @@ std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin)
 }
 
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
-  HANDLE brut =
-      ::CreateFileW(win32::forme_systeme(chemin).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (brut == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
+  auto fichier = win32::ouvrir_fichier_ecriture(chemin, false);
+  if (!fichier) return fichier.error();
   std::error_code erreur;
+  HANDLE brut = fichier->relacher();
   while (!contenu.empty() && !erreur) {
     const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(contenu.size(), 1u << 30));
     DWORD ecrits = 0;
@@ -59,6 +60,32 @@ std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::
   }
   if (!::CloseHandle(brut) && !erreur) erreur = win32::derniere_erreur();
   return erreur;
+}
+
+std::error_code dupliquer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
+  const std::wstring source_systeme = win32::forme_systeme(source);
+  const std::wstring cible_systeme = win32::forme_systeme(cible);
+  const DWORD attributs = ::GetFileAttributesW(source_systeme.c_str());
+  if (attributs == INVALID_FILE_ATTRIBUTES) return win32::derniere_erreur();
+  if (win32::est_lien(source, attributs))
+    return {static_cast<int>(win32::ERREUR_ARRET_SUR_LIEN), std::system_category()};
+  if ((attributs & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::make_error_code(std::errc::is_a_directory);
+  if (auto erreur = supprimer_entree(cible)) return erreur;
+  if (!::CopyFileExW(source_systeme.c_str(), cible_systeme.c_str(), nullptr, nullptr, nullptr,
+                     COPY_FILE_FAIL_IF_EXISTS))
+    return win32::derniere_erreur();
+  // The copy keeps the source's read-only attribute, which would refuse the
+  // write access a flush needs (and later every replacement): cleared.
+  const DWORD copie = ::GetFileAttributesW(cible_systeme.c_str());
+  if (copie == INVALID_FILE_ATTRIBUTES) return win32::derniere_erreur();
+  if ((copie & FILE_ATTRIBUTE_READONLY) != 0 &&
+      !::SetFileAttributesW(cible_systeme.c_str(), copie & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    return win32::derniere_erreur();
+  win32::Poignee fichier(::CreateFileW(cible_systeme.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!fichier.valide() || !::FlushFileBuffers(fichier.get())) return win32::derniere_erreur();
+  return synchroniser_dossier(chemin_parent(cible));
 }
 
 std::error_code creer_dossiers(const std::filesystem::path& chemin) {
