@@ -1,5 +1,6 @@
 #include "installation/planification.h"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -31,24 +32,25 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   if (local)
     for (const Fichier& f : local->fichiers) installes.insert_or_assign(f.chemin, &f);
 
-  // A file named as another file's temporary would be truncated by that
-  // file's rebuild and then moved onto it: it is refused, in either order.
-  std::unordered_set<std::string> temporaires;
-  for (const Fichier& f : fichiers_serveur)
-    if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
-      temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
-
   // Paths and presence first, in order: the first refused path ends the
-  // listing before any file is read.
-  std::vector<fs::path> chemins;
+  // listing before any file is read. Joined paths are not kept: a manifest
+  // may list hundreds of thousands of files, and a path costs some hundreds
+  // of bytes.
   std::vector<std::size_t> presents;
-  chemins.reserve(fichiers_serveur.size());
-  for (const Fichier& f : fichiers_serveur) {
-    auto chemin = joindre_chemin(dossier_jeu, f.chemin);
-    if (!chemin) return echec(std::move(chemin.error()));
-    if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
-    if (est_fichier_de_taille(*chemin, f.taille)) presents.push_back(chemins.size());
-    chemins.push_back(std::move(*chemin));
+  {
+    // A file named as another file's temporary would be truncated by that
+    // file's rebuild and then moved onto it: it is refused, in either order.
+    std::unordered_set<std::string> temporaires;
+    for (const Fichier& f : fichiers_serveur)
+      if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
+        temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
+    for (std::size_t i = 0; i < fichiers_serveur.size(); ++i) {
+      const Fichier& f = fichiers_serveur[i];
+      auto chemin = joindre_chemin(dossier_jeu, f.chemin);
+      if (!chemin) return echec(std::move(chemin.error()));
+      if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
+      if (est_fichier_de_taille(*chemin, f.taille)) presents.push_back(i);
+    }
   }
 
   // Bytes, not vector<bool>: threads write neighbouring entries.
@@ -57,9 +59,11 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
     // Each file is hashed whole by one thread; the verdicts land by index,
     // so the list keeps the server's order.
     en_parallele(presents.size(), HACHEURS_REPARATION, [&](std::size_t k) {
-      const std::size_t i = presents[k];
-      const auto empreinte = calculer_empreinte_fichier(chemins[i], [](std::uint64_t) {});
-      a_jour[i] = empreinte && *empreinte == fichiers_serveur[i].sha256;
+      const Fichier& f = fichiers_serveur[presents[k]];
+      const auto chemin = joindre_chemin(dossier_jeu, f.chemin);
+      if (!chemin) return;
+      const auto empreinte = calculer_empreinte_fichier(*chemin, [](std::uint64_t) {});
+      a_jour[presents[k]] = empreinte && *empreinte == f.sha256;
     });
   } else {
     for (const std::size_t i : presents) {
@@ -69,6 +73,7 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   }
 
   std::vector<Fichier> a_ecrire;
+  a_ecrire.reserve(static_cast<std::size_t>(std::ranges::count(a_jour, 0)));
   for (std::size_t i = 0; i < fichiers_serveur.size(); ++i)
     if (!a_jour[i]) a_ecrire.push_back(fichiers_serveur[i]);
   return a_ecrire;
