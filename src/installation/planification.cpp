@@ -1,6 +1,7 @@
 #include "installation/planification.h"
 
 #include <algorithm>
+#include <ranges>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -24,10 +25,13 @@ bool est_fichier_de_taille(const fs::path& chemin, std::uint64_t taille) {
   return !erreur && reelle == taille;
 }
 
-Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_jeu,
-                                                        const std::optional<Manifeste>& local,
-                                                        const std::vector<Fichier>& fichiers_serveur,
-                                                        bool reparer) {
+namespace {
+
+// The ranks of the files to write in `fichiers_serveur`.
+Resultat<std::vector<std::size_t>> rangs_a_ecrire(const fs::path& dossier_jeu,
+                                                  const std::optional<Manifeste>& local,
+                                                  const std::vector<Fichier>& fichiers_serveur,
+                                                  bool reparer) {
   std::unordered_map<std::string_view, const Fichier*> installes;
   if (local)
     for (const Fichier& f : local->fichiers) installes.insert_or_assign(f.chemin, &f);
@@ -72,10 +76,40 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
     }
   }
 
-  std::vector<Fichier> a_ecrire;
-  a_ecrire.reserve(static_cast<std::size_t>(std::ranges::count(a_jour, 0)));
+  std::vector<std::size_t> rangs;
   for (std::size_t i = 0; i < fichiers_serveur.size(); ++i)
-    if (!a_jour[i]) a_ecrire.push_back(fichiers_serveur[i]);
+    if (!a_jour[i]) rangs.push_back(i);
+  return rangs;
+}
+
+// Calls `telecharger` with each piece of the files `a_ecrire` gives (a range
+// of `const Fichier&`) that neither the index nor the cache holds, each hash
+// once, in order of first use.
+template <typename Fichiers, typename Action>
+void pour_chaque_morceau_a_telecharger(const Fichiers& a_ecrire, const IndexMorceaux& index,
+                                       const fs::path& dossier_telechargement, Action telecharger) {
+  std::unordered_set<std::string_view> vus;
+  for (const Fichier& f : a_ecrire) {
+    for (const Morceau& m : f.morceaux) {
+      if (index.contains(m.h)) continue;
+      if (!vus.insert(m.h).second) continue;
+      if (existe(chemin_morceau_cache(dossier_telechargement, m))) continue;
+      telecharger(m);
+    }
+  }
+}
+
+}  // namespace
+
+Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_jeu,
+                                                        const std::optional<Manifeste>& local,
+                                                        const std::vector<Fichier>& fichiers_serveur,
+                                                        bool reparer) {
+  auto rangs = rangs_a_ecrire(dossier_jeu, local, fichiers_serveur, reparer);
+  if (!rangs) return echec(std::move(rangs.error()));
+  std::vector<Fichier> a_ecrire;
+  a_ecrire.reserve(rangs->size());
+  for (const std::size_t i : *rangs) a_ecrire.push_back(fichiers_serveur[i]);
   return a_ecrire;
 }
 
@@ -111,16 +145,9 @@ IndexMorceaux indexer_morceaux_locaux(const fs::path& dossier_jeu, const std::op
 std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a_ecrire,
                                                    const IndexMorceaux& index,
                                                    const fs::path& dossier_telechargement) {
-  std::unordered_set<std::string_view> vus;
   std::vector<Morceau> a_telecharger;
-  for (const Fichier& f : a_ecrire) {
-    for (const Morceau& m : f.morceaux) {
-      if (index.contains(m.h)) continue;
-      if (!vus.insert(m.h).second) continue;
-      if (existe(chemin_morceau_cache(dossier_telechargement, m))) continue;
-      a_telecharger.push_back(m);
-    }
-  }
+  pour_chaque_morceau_a_telecharger(a_ecrire, index, dossier_telechargement,
+                                    [&](const Morceau& m) { a_telecharger.push_back(m); });
   return a_telecharger;
 }
 
@@ -136,6 +163,24 @@ std::uint64_t calculer_besoin(const std::vector<Fichier>& a_ecrire,
   std::uint64_t besoin = taille_a_telecharger(a_telecharger);
   for (const Fichier& f : a_ecrire) besoin = somme_bornee(besoin, f.taille);
   return somme_bornee(besoin, MARGE_ESPACE);
+}
+
+Resultat<Besoins> evaluer_besoins(const fs::path& dossier_jeu, const std::optional<Manifeste>& local,
+                                  const Manifeste& serveur, const fs::path& dossier_telechargement) {
+  const auto rangs = rangs_a_ecrire(dossier_jeu, local, serveur.fichiers, false);
+  if (!rangs) return echec(rangs.error());
+  Besoins besoins;
+  if (rangs->empty()) return besoins;
+  const IndexMorceaux index = indexer_morceaux_locaux(dossier_jeu, local, serveur);
+  const auto a_ecrire =
+      *rangs | std::views::transform([&](std::size_t i) -> const Fichier& { return serveur.fichiers[i]; });
+  pour_chaque_morceau_a_telecharger(a_ecrire, index, dossier_telechargement, [&](const Morceau& m) {
+    besoins.a_telecharger = somme_bornee(besoins.a_telecharger, m.z);
+  });
+  besoins.besoin = besoins.a_telecharger;
+  for (const Fichier& f : a_ecrire) besoins.besoin = somme_bornee(besoins.besoin, f.taille);
+  besoins.besoin = somme_bornee(besoins.besoin, MARGE_ESPACE);
+  return besoins;
 }
 
 }  // namespace lanceur

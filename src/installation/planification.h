@@ -68,4 +68,17 @@ std::uint64_t taille_a_telecharger(const std::vector<Morceau>& morceaux);
 std::uint64_t calculer_besoin(const std::vector<Fichier>& a_ecrire,
                               const std::vector<Morceau>& a_telecharger);
 
+// What the state query shows of a plan in normal mode, by the rules above
+// (`lister_fichiers_a_ecrire`, `indexer_morceaux_locaux`, then the sums of
+// `taille_a_telecharger` and `calculer_besoin`) without copying a record: a
+// manifest may list hundreds of thousands of files. Fails with the first
+// refused path.
+struct Besoins {
+  std::uint64_t a_telecharger = 0;
+  std::uint64_t besoin = 0;
+};
+Resultat<Besoins> evaluer_besoins(const std::filesystem::path& dossier_jeu,
+                                  const std::optional<Manifeste>& local, const Manifeste& serveur,
+                                  const std::filesystem::path& dossier_telechargement);
+
 }  // namespace lanceur
