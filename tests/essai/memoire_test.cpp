@@ -3,12 +3,14 @@
 // status, a record, a piece or the launcher's installer comes without end,
 // announced as endless or chunked, and each run ends with its usual message,
 // having held little more than the body's cap at its peak.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "essai/jeu_essai.h"
+#include "installation/ecriture_manifeste.h"
 #include "installation/protocole.h"
 #include "publication/fichiers_serveur.h"
 
@@ -110,6 +112,29 @@ TEST(MemoireBornee, UnCorpsSansFinNeFaitPasGrandirLeLanceur) {
       }
     }
   }
+}
+
+// A long file list costs memory in proportion to the manifest's size: the
+// state query over a manifest of 200,000 files (some 40 MiB; the files need
+// not exist) peaks within four times that size, the program included.
+TEST(MemoireBornee, UneLongueListeDeFichiersCouteSelonLaTailleDuManifeste) {
+  if (!LIMITE_POSSIBLE) GTEST_SKIP() << "sanitized build: the peak does not apply";
+  JeuPublie jeu;
+  Manifeste m = jeu.manifeste();
+  for (int i = 0; i < 200'000; ++i)
+    m.fichiers.push_back({fmt::format("fichiers/{:03}/f{:06}.dat", i / 1000, i),
+                          250,
+                          fmt::format("{:064x}", i),
+                          {{fmt::format("{:064x}", 1'000'000 + i), 250, 190}}});
+  Panne remplace;
+  remplace.statut = 200;
+  remplace.corps = serialiser_manifeste(m);
+  const std::uint64_t taille = remplace.corps->size();
+  jeu.serveur().regler_panne("manifeste-1.0.json", remplace);
+  const auto r = essai_borne(jeu, {"etat"});
+  ASSERT_EQ(r.code, 0) << (r.sortie.empty() ? "" : r.sortie.back());
+  EXPECT_NE(r.sortie.back().find(R"("hors_ligne":false)"), std::string::npos) << r.sortie.back();
+  EXPECT_LT(r.pic_memoire, 4 * taille) << "manifest " << taille;
 }
 
 }  // namespace
