@@ -113,33 +113,63 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   return a_ecrire;
 }
 
-IndexMorceaux indexer_morceaux_locaux(const fs::path& dossier_jeu, const std::optional<Manifeste>& local,
-                                      const Manifeste& serveur) {
+namespace {
+
+using Empreintes = std::unordered_set<std::string_view>;
+
+// The index, of every piece or of those in `voulus` only.
+IndexMorceaux indexer(const fs::path& dossier_jeu, const std::optional<Manifeste>& local,
+                      const Manifeste& serveur, const Empreintes* voulus) {
   std::unordered_map<std::string_view, std::string_view> empreintes_locales;
   if (local)
     for (const Fichier& f : local->fichiers) empreintes_locales.insert_or_assign(f.chemin, f.sha256);
 
   IndexMorceaux index;
-  const auto indexer = [&](const Fichier& f) {
+  const auto voulu = [&](const Morceau& m) { return voulus == nullptr || voulus->contains(m.h); };
+  const auto indexer_fichier = [&](const Fichier& f) {
+    // Neither joined nor measured when it holds nothing wanted.
+    if (std::ranges::none_of(f.morceaux, voulu)) return;
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin || !est_fichier_de_taille(*chemin, f.taille)) return;
     std::uint64_t decalage = 0;
     for (const Morceau& m : f.morceaux) {
-      index.try_emplace(m.h, MorceauLocal{*chemin, decalage, m.t});
+      if (voulu(m)) index.try_emplace(m.h, MorceauLocal{*chemin, decalage, m.t});
       decalage += m.t;
     }
   };
 
   if (local)
-    for (const Fichier& f : local->fichiers) indexer(f);
+    for (const Fichier& f : local->fichiers) indexer_fichier(f);
   for (const Fichier& f : serveur.fichiers) {
     if (!empreintes_locales.empty()) {
       const auto trouve = empreintes_locales.find(f.chemin);
       if (trouve != empreintes_locales.end() && trouve->second != f.sha256) continue;
     }
-    indexer(f);
+    indexer_fichier(f);
   }
   return index;
+}
+
+template <typename Fichiers>
+Empreintes empreintes_de(const Fichiers& fichiers) {
+  Empreintes voulus;
+  for (const Fichier& f : fichiers)
+    for (const Morceau& m : f.morceaux) voulus.insert(m.h);
+  return voulus;
+}
+
+}  // namespace
+
+IndexMorceaux indexer_morceaux_locaux(const fs::path& dossier_jeu, const std::optional<Manifeste>& local,
+                                      const Manifeste& serveur) {
+  return indexer(dossier_jeu, local, serveur, nullptr);
+}
+
+IndexMorceaux indexer_morceaux_locaux(const fs::path& dossier_jeu, const std::optional<Manifeste>& local,
+                                      const Manifeste& serveur, const std::vector<Fichier>& a_ecrire) {
+  if (a_ecrire.empty()) return {};
+  const Empreintes voulus = empreintes_de(a_ecrire);
+  return indexer(dossier_jeu, local, serveur, &voulus);
 }
 
 std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a_ecrire,
@@ -171,9 +201,10 @@ Resultat<Besoins> evaluer_besoins(const fs::path& dossier_jeu, const std::option
   if (!rangs) return echec(rangs.error());
   Besoins besoins;
   if (rangs->empty()) return besoins;
-  const IndexMorceaux index = indexer_morceaux_locaux(dossier_jeu, local, serveur);
   const auto a_ecrire =
       *rangs | std::views::transform([&](std::size_t i) -> const Fichier& { return serveur.fichiers[i]; });
+  const Empreintes voulus = empreintes_de(a_ecrire);
+  const IndexMorceaux index = indexer(dossier_jeu, local, serveur, &voulus);
   pour_chaque_morceau_a_telecharger(a_ecrire, index, dossier_telechargement, [&](const Morceau& m) {
     besoins.a_telecharger = somme_bornee(besoins.a_telecharger, m.z);
   });

@@ -173,6 +173,24 @@ TEST_F(Planification, IndexLocalPuisServeurPremierGagne) {
   EXPECT_EQ(index.size(), 4u);
 }
 
+// Limited to the pieces of the files to write, the index gives each the
+// place the whole index gives it, and holds nothing else.
+TEST_F(Planification, IndexLimiteAuxMorceauxDesFichiersAEcrire) {
+  const Fichier vieux = fichier("vieux", {"PP", "QQQ"});
+  const Fichier autre = fichier("autre", {"QQQ", "TT"});
+  Manifeste local{"jeu", "1", "", "a", {vieux}};
+  Manifeste serveur{"jeu", "2", "", "a", {autre, fichier("neuf", {"TT", "QQQ", "UU"})}};
+  test::ecrire_fichier(jeu / "vieux", "PPQQQ");
+  test::ecrire_fichier(jeu / "autre", "QQQTT");
+  const IndexMorceaux tout = indexer_morceaux_locaux(jeu, local, serveur);
+  const std::vector<Fichier> a_ecrire{serveur.fichiers[1]};
+  const IndexMorceaux utile = indexer_morceaux_locaux(jeu, local, serveur, a_ecrire);
+  EXPECT_EQ(utile.size(), 2u);
+  for (const std::string& h : {calculer_empreinte("TT"), calculer_empreinte("QQQ")})
+    EXPECT_EQ(utile.at(h), tout.at(h));
+  EXPECT_TRUE(indexer_morceaux_locaux(jeu, local, serveur, {}).empty());
+}
+
 TEST_F(Planification, MorceauxATelechargerUneFoisHorsIndexEtCache) {
   const std::vector<Fichier> a_ecrire{fichier("a", {"11", "22", "11", "33"}),
                                       fichier("b", {"22", "44", "55"})};
