@@ -1,6 +1,7 @@
 #include "systeme/fichiers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,6 +35,12 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
     if (static_cast<std::uint64_t>(n) > limite - contenu.size()) return std::unexpected(trop_long);
     contenu.append(tampon, static_cast<std::size_t>(n));
   }
+}
+
+std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin) {
+  struct stat infos {};
+  if (::stat(chemin.c_str(), &infos) != 0 || !S_ISREG(infos.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(infos.st_size);
 }
 
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {

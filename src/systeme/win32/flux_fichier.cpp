@@ -22,8 +22,8 @@ void fermer_poignee(std::intptr_t& valeur) {
 // mounted inside are left alone, as every walk of the game folder does.
 std::error_code vider_arbre(const std::wstring& dossier) {
   WIN32_FIND_DATAW entree{};
-  HANDLE recherche = ::FindFirstFileExW((dossier + L"\\*").c_str(), FindExInfoBasic, &entree,
-                                        FindExSearchNameMatch, nullptr, 0);
+  HANDLE recherche = ::FindFirstFileExW(win32::forme_systeme(dossier + L"\\*").c_str(), FindExInfoBasic,
+                                        &entree, FindExSearchNameMatch, nullptr, 0);
   if (recherche == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
   std::error_code erreur;
   do {
@@ -35,7 +35,7 @@ std::error_code vider_arbre(const std::wstring& dossier) {
       erreur = vider_arbre(chemin);
       continue;
     }
-    win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_WRITE,
+    win32::Poignee fichier(::CreateFileW(win32::forme_systeme(chemin).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!fichier.valide() || !::FlushFileBuffers(fichier.get())) erreur = win32::derniere_erreur();
@@ -88,8 +88,9 @@ std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
 std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
                                                                        std::filesystem::perms) {
   // Windows files have no mode bits: a new file gets the folder's rights.
-  HANDLE h = ::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h =
+      ::CreateFileW(win32::forme_systeme(chemin).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(win32::derniere_erreur());
   return FichierEcriture(reinterpret_cast<std::intptr_t>(h));
 }
