@@ -161,17 +161,17 @@ Resultat<void> copier_et_verifier(Copie& copie, const std::vector<FichierACopier
       return echec(choisir(MSG_COPIE_ABIMEE, texte_chemin(fichier.relatif)));
   }
 
-  // The copy is on the disk, not only in the system's cache, before its copy
-  // marker goes: the old folder goes once the setting names the copy. The
-  // flush takes a while on a large game, and a launcher stopped in it leaves
-  // an unfinished copy the next move clears, never a finished-looking copy
-  // the setting does not name.
-  if (auto echec_synchro = synchroniser_volume(copie.cible))
-    return echec(message_copie_impossible(echec_synchro));
-  // The marker, then the copy marker's removal, each on the disk before the
-  // next step: a power cut leaves an unfinished copy or a finished one.
+  // The marker arrives first, then the copy reaches the disk, not only the
+  // system's cache, before its copy marker goes: the old folder goes once the
+  // setting names the copy. The flush takes a while on a large game, and a
+  // launcher stopped in it leaves an unfinished copy the next move clears,
+  // never a finished-looking copy the setting does not name. The copy
+  // marker's removal is on the disk before the setting names the copy, so a
+  // power cut leaves an unfinished copy or a finished one.
   if (auto erreur = dupliquer_fichier(contexte.marqueur, copie.cible / NOM_MARQUEUR))
     return echec(message_copie_impossible(erreur));
+  if (auto echec_synchro = synchroniser_volume(copie.cible))
+    return echec(message_copie_impossible(echec_synchro));
   if (auto echec_marqueur = supprimer_entree(copie.cible / NOM_COPIE_EN_COURS))
     return echec(message_copie_impossible(echec_marqueur));
   if (auto erreur = synchroniser_dossier(copie.cible)) return echec(message_copie_impossible(erreur));
