@@ -14,6 +14,7 @@
 #include "main/services/texte_ascii.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
+#include "systeme/liberation_differee.h"
 
 namespace lanceur {
 
