@@ -117,14 +117,22 @@ bool dossier_etranger(const ContexteDossiers& contexte) {
   return classer_dossier(contexte.dossier_jeu) == GenreDossier::Autre && !contexte.dossier_defaut;
 }
 
-// The server's manifest against the folder as it is: the files to write,
-// the pieces at hand and those to fetch, and the free-space check.
+// The server's manifest against the folder (an unfinished copy cleared
+// first): the files to write, the pieces at hand and those to fetch, and the
+// free-space check.
 Resultat<Plan> planifier(const ContexteDossiers& contexte, const ClientHttp& client, SuiviProgression& suivi,
                          bool reparer) {
   const fs::path& dossier = contexte.dossier_jeu;
   signaler_progression(suivi, "preparation", 0, 0, true);
   auto serveur = lire_manifeste_serveur(client);
   if (!serveur) return echec(std::move(serveur.error()));
+  // An unfinished copy is deleted whole before anything is judged in it: a
+  // plan made against its files would find them whole, and nothing would be
+  // rebuilt once they are gone.
+  if (classer_dossier(dossier) == GenreDossier::CopieEnCours) {
+    if (const std::error_code e = effacer_copie_en_cours(dossier))
+      return echec(choisir(MSG_ANCIENNE_COPIE_INSTALLATION, decrire_erreur_fichier(e)));
+  }
   Plan plan;
   plan.serveur = std::move(*serveur);
   plan.local = lire_manifeste_local(contexte.manifeste_local);
@@ -142,15 +150,11 @@ Resultat<Plan> planifier(const ContexteDossiers& contexte, const ClientHttp& cli
   return plan;
 }
 
-// The game folder made ready to be written: an unfinished copy cleared, the
-// folder made, and the launcher's marker in it.
+// The game folder made ready to be written: made, with the launcher's marker
+// in it.
 Resultat<void> preparer_dossier(const ContexteDossiers& contexte) {
   const fs::path& dossier = contexte.dossier_jeu;
   if (dossier_etranger(contexte)) return echec(choisir(MSG_DOSSIER_DEJA_OCCUPE, texte_chemin(dossier)));
-  if (classer_dossier(dossier) == GenreDossier::CopieEnCours) {
-    if (const std::error_code e = effacer_copie_en_cours(dossier))
-      return echec(choisir(MSG_ANCIENNE_COPIE_INSTALLATION, decrire_erreur_fichier(e)));
-  }
   if (const std::error_code e = creer_dossiers(dossier))
     return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(e)));
   if (!est_genre(contexte.marqueur, GenreEntree::Fichier, true)) {
