@@ -165,20 +165,24 @@ Resultat<void> preparer_dossier(const ContexteDossiers& contexte) {
 }
 
 // After the rebuild: the swap, the old manifest's leftovers, the installed
-// copy of the manifest, and the piece cache's removal. The old files' and
-// the pieces' space is given back meanwhile, entirely before the end.
+// copy of the manifest, and the piece cache's removal. The old files' space
+// is back before the manifest is written, which on a full drive needs it as
+// a deletion done at once would give it; the pieces' is back before the end.
 Resultat<void> achever(const ContexteDossiers& contexte, const Plan& plan,
                        const std::vector<FichierAssemble>& assembles) {
   const fs::path& dossier = contexte.dossier_jeu;
-  LiberationDifferee liberation;
-  if (auto r = echanger(dossier, assembles, liberation); !r) return r;
-  if (plan.local) nettoyer(dossier, *plan.local, plan.serveur, liberation);
+  {
+    LiberationDifferee liberation;
+    if (auto r = echanger(dossier, assembles, liberation); !r) return r;
+    if (plan.local) nettoyer(dossier, *plan.local, plan.serveur, liberation);
+  }
   rendre_executable(dossier, plan.serveur.executable);
   const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
   if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(plan.serveur)))
     return echec(texte_erreur(e));
   if (const std::error_code e = renommer(copie_nouvelle, contexte.manifeste_local))
     return echec(texte_erreur(e));
+  LiberationDifferee liberation;
   effacer_cache(contexte.dossier_telechargement, liberation);
   return {};
 }
