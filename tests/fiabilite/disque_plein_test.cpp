@@ -17,7 +17,9 @@
 #include "dossiers/marge_espace.h"
 #include "installation/installation.h"
 #include "installation/lecture_manifeste.h"
+#include "installation/ecriture_manifeste.h"
 #include "jeu_publie.h"
+#include "main/services/empreinte.h"
 #include "support/dossier_temporaire.h"
 #include "systeme/faits.h"
 #include "systeme/processus.h"
@@ -38,8 +40,8 @@ Contenus jeu(std::uint32_t graine) {
 // Pieces of some ten kilobytes: each cached piece takes whole pages on the
 // tmpfs, so the tiny pieces of other tests would eat the room the need
 // leaves beyond its margin.
-void publier(const fs::path& source, const fs::path& arbre, const Contenus& fichiers,
-             const std::string& version) {
+std::optional<Publication> publication(const fs::path& source, const fs::path& arbre, const Contenus& fichiers,
+                                       const std::string& version) {
   fs::remove_all(source);
   for (const auto& [chemin, octets] : fichiers) test::ecrire_fichier(source / chemin, octets);
   OptionsPublication options;
@@ -47,7 +49,14 @@ void publier(const fs::path& source, const fs::path& arbre, const Contenus& fich
   options.executable = "Jeu.exe";
   options.date = "2026-12-21T10:00:00Z";
   options.tailles = {.minimum = 4096, .moyenne = 16'384, .maximum = 65'536};
-  ASSERT_TRUE(lanceur::publier(source, arbre, options).has_value());
+  auto p = lanceur::publier(source, arbre, options);
+  if (!p) return std::nullopt;
+  return std::move(*p);
+}
+
+void publier(const fs::path& source, const fs::path& arbre, const Contenus& fichiers,
+             const std::string& version) {
+  ASSERT_TRUE(publication(source, arbre, fichiers, version).has_value());
 }
 
 // Space a file of `taille` bytes takes on the tmpfs: whole pages.
@@ -182,6 +191,27 @@ TEST_F(DisquePlein, LaPlaceLibereeParLEchangeSertAuManifeste) {
   ASSERT_TRUE(r.has_value()) << r.error();
   verifier_jeu(v2, "2.0.0");
   EXPECT_FALSE(fs::exists(contexte.dossier_telechargement));
+}
+
+// The disk is left with room for the files up to one whose digest is wrong,
+// and a few pages more: written one after the other, that file is whole and
+// found damaged; the next file, written beside it, must not take its room.
+TEST_F(DisquePlein, LaPremierePanneDansLOrdreDesFichiers) {
+  const Contenus contenus{{"Jeu.exe", test::octets(20'000, 1)},
+                          {"a/grand.pak", std::string(24'000'000, 'a')},
+                          {"b/suite.pak", std::string(8'000'000, 'b')}};
+  auto p = publication(tmp / "source", serveur->racine(), contenus, "1.0.0");
+  ASSERT_TRUE(p.has_value());
+  ASSERT_EQ(p->manifeste.fichiers[1].chemin, "a/grand.pak");
+  p->manifeste.fichiers[1].sha256 = calculer_empreinte("autre chose");
+  serveur->regler_panne(p->version.manifeste, test::panne_reponse(200, serialiser_manifeste(p->manifeste)));
+
+  const std::uint64_t avant = pages(contenus.at("Jeu.exe").size()) + pages(contenus.at("a/grand.pak").size());
+  const auto r = installer(fin_telechargement, [&] { remplir_sauf(montage / "remplissage", avant + 65'536); });
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "file damaged after assembly: a/grand.pak");
+  EXPECT_FALSE(fs::exists(contexte.dossier_jeu / "a/grand.pak.nouveau"));
+  EXPECT_FALSE(fs::exists(contexte.dossier_jeu / "b/suite.pak.nouveau"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "installation/reconstruction/ecriture_en_fond.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "installation/reconstruction/relecture.h"
 #include "main/services/empreinte.h"
 #include "main/services/somme_bornee.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
 
@@ -19,6 +21,10 @@ namespace {
 
 // Bytes given to the writes and not yet written.
 constexpr std::uint64_t OCTETS_EN_ECRITURE = 8ull << 20;
+
+// Room counted for each file on top of its bytes: the blocks it is rounded
+// to and the volume's own records.
+constexpr std::uint64_t MARGE_PAR_FICHIER = 1ull << 20;
 
 }  // namespace
 
@@ -32,7 +38,8 @@ class EcritureEnFond::Etat {
   ~Etat();
 
   void commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
-                 std::string sha256);
+                 std::string sha256, std::uint64_t taille);
+  bool a_la_place(const std::filesystem::path& dossier, std::uint64_t taille);
   void ajouter(std::string octets);
   void terminer();
   void signaler(std::uint64_t fait, std::uint64_t total);
@@ -83,6 +90,8 @@ class EcritureEnFond::Etat {
   std::deque<Rapport> rapports_;      // waiting for their turn
   bool emission_ = false;
   std::uint64_t tenus_ = 0;
+  std::uint64_t reste_ = 0;  // bytes the files begun and not closed have still to write
+  std::size_t ouverts_ = 0;  // files begun and not closed
   bool arret_ = false;
   std::condition_variable pour_verificateurs_;
   std::optional<PanneEcriture> echec_;        // the one of the lowest rank so far
@@ -100,8 +109,9 @@ struct EcritureEnFond::Etat::Poste {
   Verificateur* verificateur = nullptr;
   // Guarded by the lock: what the writing thread has done, for the checker.
   std::uint64_t ecrits = 0;
-  bool ferme = false;    // closed, and its check is the step of rank `rang_fin`
-  bool abandon = false;  // not to be checked
+  std::uint64_t reserve = 0;  // its part of reste_
+  bool ferme = false;         // closed, and its check is the step of rank `rang_fin`
+  bool abandon = false;       // not to be checked
   std::uint64_t rang_fin = 0;
 };
 
@@ -200,7 +210,12 @@ void EcritureEnFond::Etat::executer(Travail& travail, bool sauter) {
     }
     {
       std::lock_guard garde(verrou_);
-      if (!sauter && !panne) poste.ecrits += travail.octets.size();
+      if (!sauter && !panne) {
+        poste.ecrits += travail.octets.size();
+        const std::uint64_t fait = std::min<std::uint64_t>(travail.octets.size(), poste.reserve);
+        poste.reserve -= fait;
+        reste_ -= fait;
+      }
       if (poste.voie != nullptr) poste.voie->charge -= travail.octets.size();
       tenus_ -= travail.octets.size();
     }
@@ -210,6 +225,12 @@ void EcritureEnFond::Etat::executer(Travail& travail, bool sauter) {
   }
   // Closed even after a failure, so that no handle outlives the rebuild.
   const std::error_code e = poste.fichier.fermer();
+  {
+    std::lock_guard garde(verrou_);
+    reste_ -= poste.reserve;
+    poste.reserve = 0;
+    --ouverts_;
+  }
   if (sauter || e || poste.verificateur == nullptr) {
     {
       std::lock_guard garde(verrou_);
@@ -307,12 +328,15 @@ void EcritureEnFond::Etat::confier(Travail travail) {
 }
 
 void EcritureEnFond::Etat::commencer(FichierEcriture fichier, std::filesystem::path temporaire,
-                                     std::string chemin, std::string sha256) {
+                                     std::string chemin, std::string sha256, std::uint64_t taille) {
   courant_ = std::make_shared<Poste>(Poste{.fichier = std::move(fichier),
                                            .temporaire = std::move(temporaire),
                                            .chemin = std::move(chemin),
-                                           .sha256 = std::move(sha256)});
+                                           .sha256 = std::move(sha256),
+                                           .reserve = taille});
   std::lock_guard garde(verrou_);
+  reste_ = somme_bornee(reste_, taille);
+  ++ouverts_;
   for (const auto& voie : voies_)
     if (courant_->voie == nullptr || voie->charge < courant_->voie->charge) courant_->voie = voie.get();
   Verificateur* choisi = nullptr;
@@ -322,6 +346,17 @@ void EcritureEnFond::Etat::commencer(FichierEcriture fichier, std::filesystem::p
     courant_->verificateur = choisi;
     choisi->postes.push_back(courant_);
   }
+}
+
+bool EcritureEnFond::Etat::a_la_place(const std::filesystem::path& dossier, std::uint64_t taille) {
+  std::uint64_t besoin = 0;
+  {
+    std::lock_guard garde(verrou_);
+    if (ouverts_ == 0) return true;
+    besoin = somme_bornee(somme_bornee(reste_, taille), (ouverts_ + 1) * MARGE_PAR_FICHIER);
+  }
+  const auto libre = espace_libre(dossier);
+  return !libre || *libre >= besoin;
 }
 
 void EcritureEnFond::Etat::ajouter(std::string octets) {
@@ -365,8 +400,12 @@ EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, 
 EcritureEnFond::~EcritureEnFond() = default;
 
 void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
-                               std::string sha256) {
-  etat_->commencer(std::move(fichier), std::move(temporaire), std::move(chemin), std::move(sha256));
+                               std::string sha256, std::uint64_t taille) {
+  etat_->commencer(std::move(fichier), std::move(temporaire), std::move(chemin), std::move(sha256), taille);
+}
+
+bool EcritureEnFond::a_la_place(const std::filesystem::path& dossier, std::uint64_t taille) {
+  return etat_->a_la_place(dossier, taille);
 }
 
 void EcritureEnFond::ajouter(std::string octets) { etat_->ajouter(std::move(octets)); }

@@ -38,11 +38,16 @@ class EcritureEnFond {
   EcritureEnFond(const EcritureEnFond&) = delete;
   EcritureEnFond& operator=(const EcritureEnFond&) = delete;
 
-  // Starts the file at `temporaire`, written through `fichier`, whose bytes
-  // must give the digest text `sha256`; `chemin` names it in the failure. A
-  // file not ended by terminer() is closed unchecked.
+  // Starts the file at `temporaire`, written through `fichier`, whose
+  // `taille` bytes must give the digest text `sha256`; `chemin` names it in
+  // the failure. A file not ended by terminer() is closed unchecked.
   void commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
-                 std::string sha256);
+                 std::string sha256, std::uint64_t taille);
+  // Whether the volume of `dossier` has room for a file of `taille` bytes
+  // beside what the files begun still have to write (always, with none): a
+  // file begun without that room could take the room an earlier one needs,
+  // and fail it where files written one after the other would not.
+  bool a_la_place(const std::filesystem::path& dossier, std::uint64_t taille);
   // Appends the bytes to the current file; waits while the bytes held reach
   // their bound (a single larger piece still passes when nothing else is).
   void ajouter(std::string octets);

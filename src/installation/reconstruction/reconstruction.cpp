@@ -153,9 +153,10 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
     return {};
   }
 
-  // A leftover is truncated only when the sequential loop would reach it;
+  // A leftover is truncated only when the sequential loop would reach it,
+  // and a file is begun beside others only with room for all of them;
   // folders made sooner are taken back should a file before fail.
-  if (deja)
+  if (deja || !ecriture_.a_la_place(chemin->parent_path(), fichier.taille))
     if (auto avant = attendre_les_precedents()) return echec(std::move(*avant));
   std::vector<fs::path> absents = dossiers_absents(chemin->parent_path());
   const std::error_code ec = creer_dossiers(chemin->parent_path());
@@ -167,7 +168,7 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
     return echouer(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
   annulation_.temporaire(temporaire);
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
-  ecriture_.commencer(std::move(*sortie), temporaire, fichier.chemin, fichier.sha256);
+  ecriture_.commencer(std::move(*sortie), temporaire, fichier.chemin, fichier.sha256, fichier.taille);
 
   for (const Morceau& morceau : fichier.morceaux) {
     // What the readers ahead could not get takes the whole way, in order.
