@@ -52,4 +52,32 @@ std::expected<Poignee, std::error_code> ouvrir_fichier_regulier(const std::files
   return fichier;
 }
 
+std::expected<Poignee, std::error_code> ouvrir_fichier_ecriture(const std::filesystem::path& chemin,
+                                                                bool nouveau) {
+  if (!nouveau) {
+    const DWORD attributs = ::GetFileAttributesW(chemin.c_str());
+    if (attributs != INVALID_FILE_ATTRIBUTES) {
+      if (est_lien(chemin, attributs))
+        return std::unexpected(std::error_code(ERROR_STOPPED_ON_SYMLINK, std::system_category()));
+      if ((attributs & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+    }
+  }
+  // A reparse point is opened as itself, never as what it names; the checks
+  // after the opening catch one made in between.
+  Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                nouveau ? CREATE_NEW : CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!fichier.valide()) return std::unexpected(derniere_erreur());
+  if (::GetFileType(fichier.get()) != FILE_TYPE_DISK)
+    return std::unexpected(std::make_error_code(std::errc::invalid_argument));
+  BY_HANDLE_FILE_INFORMATION infos{};
+  if (!::GetFileInformationByHandle(fichier.get(), &infos)) return std::unexpected(derniere_erreur());
+  if ((infos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+  if ((infos.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return std::unexpected(std::error_code(ERROR_STOPPED_ON_SYMLINK, std::system_category()));
+  return fichier;
+}
+
 }  // namespace lanceur::win32

@@ -61,4 +61,13 @@ std::wstring sans_separateur_final(const std::filesystem::path& chemin);
 std::expected<Poignee, std::error_code> ouvrir_fichier_regulier(const std::filesystem::path& chemin,
                                                                 std::uint64_t* taille = nullptr);
 
+// Opens `chemin` for writing as a regular file, never through a link at its
+// last name (FILE_FLAG_OPEN_REPARSE_POINT) and never a device: `nouveau`
+// creates it (an entry there gives ERROR_FILE_EXISTS); otherwise a regular
+// file there is truncated, a link gives ERROR_STOPPED_ON_SYMLINK, a folder an
+// error equal to std::errc::is_a_directory and any other kind one equal to
+// std::errc::invalid_argument.
+std::expected<Poignee, std::error_code> ouvrir_fichier_ecriture(const std::filesystem::path& chemin,
+                                                                bool nouveau);
+
 }  // namespace lanceur::win32

@@ -286,7 +286,10 @@ std::error_code supprimer_arbre(const fs::path& chemin, LiberationDifferee&) {
 }
 
 std::error_code renommer(const fs::path& source, const fs::path& cible) {
-  if (!::MoveFileExW(source.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING)) return derniere_erreur();
+  // Write-through: the rename is on the disk when the call returns, as the
+  // callers that publish a file by it need.
+  if (!::MoveFileExW(source.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return derniere_erreur();
   return {};
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "systeme/entrees.h"
+#include "systeme/flux_fichier.h"
 #include "systeme/win32/commun.h"
 
 namespace lanceur {
@@ -29,10 +31,10 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
 }
 
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
-  HANDLE brut = ::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (brut == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
+  auto fichier = win32::ouvrir_fichier_ecriture(chemin, false);
+  if (!fichier) return fichier.error();
   std::error_code erreur;
+  HANDLE brut = fichier->relacher();
   while (!contenu.empty() && !erreur) {
     const DWORD morceau = static_cast<DWORD>(std::min<std::size_t>(contenu.size(), 1u << 30));
     DWORD ecrits = 0;
@@ -43,6 +45,28 @@ std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::
   }
   if (!::CloseHandle(brut) && !erreur) erreur = win32::derniere_erreur();
   return erreur;
+}
+
+std::error_code dupliquer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
+  const DWORD attributs = ::GetFileAttributesW(source.c_str());
+  if (attributs == INVALID_FILE_ATTRIBUTES) return win32::derniere_erreur();
+  if (win32::est_lien(source, attributs)) return {ERROR_STOPPED_ON_SYMLINK, std::system_category()};
+  if ((attributs & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::make_error_code(std::errc::is_a_directory);
+  if (auto erreur = supprimer_entree(cible)) return erreur;
+  if (!::CopyFileExW(source.c_str(), cible.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
+    return win32::derniere_erreur();
+  // The copy keeps the source's read-only attribute, which would refuse the
+  // write access a flush needs (and later every replacement): cleared.
+  const DWORD copie = ::GetFileAttributesW(cible.c_str());
+  if (copie == INVALID_FILE_ATTRIBUTES) return win32::derniere_erreur();
+  if ((copie & FILE_ATTRIBUTE_READONLY) != 0 &&
+      !::SetFileAttributesW(cible.c_str(), copie & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)))
+    return win32::derniere_erreur();
+  win32::Poignee fichier(::CreateFileW(cible.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!fichier.valide() || !::FlushFileBuffers(fichier.get())) return win32::derniere_erreur();
+  return synchroniser_dossier(cible.has_parent_path() ? cible.parent_path() : std::filesystem::path("."));
 }
 
 std::error_code creer_dossiers(const std::filesystem::path& chemin) {
