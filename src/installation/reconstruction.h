@@ -60,8 +60,12 @@ Resultat<std::vector<FichierAssemble>> reconstruire(const std::filesystem::path&
 
 // Puts each rebuilt file in place of its old one, in order: the old file is
 // deleted (its space given back through `liberation`), the new one renamed.
-// Errors: "a game file is locked: close the game and try again" when the old
-// file (or a folder in its place) can't go, "can't replace the file (…)".
+// The rebuilt files' bytes are on the disk already; once every file is in
+// place, the folders holding them, up to the game folder's own entry, are
+// flushed, so that a power cut after the call finds every new name. Errors:
+// "a game file is locked: close the game and try again" when the old file (or
+// a folder in its place) can't go, "can't replace the file (…)", the system's
+// text when a folder can't be flushed.
 Resultat<void> echanger(const std::filesystem::path& dossier_jeu,
                         const std::vector<FichierAssemble>& assembles, LiberationDifferee& liberation);
 

@@ -1,3 +1,4 @@
+#include <set>
 #include <utility>
 
 #include "installation/chemin_jeu.h"
@@ -5,6 +6,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "systeme/entrees.h"
+#include "systeme/flux_fichier.h"
 #include "systeme/liberation_differee.h"
 
 namespace lanceur {
@@ -31,6 +33,15 @@ Resultat<void> echanger(const std::filesystem::path& dossier_jeu,
     if (const std::error_code ec = renommer(a.temporaire, *chemin))
       return echec(choisir(MSG_REMPLACEMENT_IMPOSSIBLE, decrire_erreur_fichier(ec)));
   }
+  // Each folder once: the renamed entries, the folders made for them, and
+  // the game folder's entry in its parent on a fresh install.
+  std::set<std::filesystem::path> dossiers;
+  for (const FichierAssemble& a : assembles)
+    for (std::filesystem::path d = a.temporaire.parent_path(); dossiers.insert(d).second && d != dossier_jeu;)
+      d = d.parent_path();
+  if (!assembles.empty() && dossier_jeu.has_parent_path()) dossiers.insert(dossier_jeu.parent_path());
+  for (const std::filesystem::path& d : dossiers)
+    if (const std::error_code ec = synchroniser_dossier(d)) return echec(texte_erreur(ec));
   return {};
 }
 

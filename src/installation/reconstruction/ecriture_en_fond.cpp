@@ -223,8 +223,11 @@ void EcritureEnFond::Etat::executer(Travail& travail, bool sauter) {
     conclure(travail.rang, std::move(panne));
     return;
   }
-  // Closed even after a failure, so that no handle outlives the rebuild.
-  const std::error_code e = poste.fichier.fermer();
+  // On the disk before the swap deletes the old file: a power cut after it
+  // must find the new bytes. Closed even after a failure, so that no handle
+  // outlives the rebuild.
+  std::error_code e = sauter ? std::error_code() : poste.fichier.synchroniser();
+  if (const std::error_code fermeture = poste.fichier.fermer(); !e) e = fermeture;
   {
     std::lock_guard garde(verrou_);
     reste_ -= poste.reserve;

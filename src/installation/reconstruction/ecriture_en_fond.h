@@ -51,7 +51,8 @@ class EcritureEnFond {
   // Appends the bytes to the current file; waits while the bytes held reach
   // their bound (a single larger piece still passes when nothing else is).
   void ajouter(std::string octets);
-  // Ends the current file: closed, then checked once read back whole.
+  // Ends the current file: flushed to the disk and closed, then checked once
+  // read back whole.
   void terminer();
   // The report of the step with `fait` and `total`, not forced, for its turn.
   void signaler(std::uint64_t fait, std::uint64_t total);
