@@ -158,7 +158,7 @@ Resultat<void> preparer_dossier(const ContexteDossiers& contexte) {
   if (const std::error_code e = creer_dossiers(dossier))
     return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(e)));
   if (!est_genre(contexte.marqueur, GenreEntree::Fichier, true)) {
-    if (const std::error_code e = ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR))
+    if (const std::error_code e = ecrire_fichier_durable(contexte.marqueur, TEXTE_MARQUEUR))
       return echec(choisir(MSG_ECRITURE_DOSSIER_JEU, decrire_erreur_fichier(e)));
   }
   return {};
@@ -177,10 +177,10 @@ Resultat<void> achever(const ContexteDossiers& contexte, const Plan& plan,
     if (plan.local) nettoyer(dossier, *plan.local, plan.serveur, liberation);
   }
   rendre_executable(dossier, plan.serveur.executable);
+  // On the disk with its folder's entry before the cache goes and before OK.
   const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
-  if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(plan.serveur)))
-    return echec(texte_erreur(e));
-  if (const std::error_code e = renommer(copie_nouvelle, contexte.manifeste_local))
+  if (const std::error_code e =
+          remplacer_fichier(contexte.manifeste_local, copie_nouvelle, serialiser_manifeste(plan.serveur)))
     return echec(texte_erreur(e));
   LiberationDifferee liberation;
   effacer_cache(contexte.dossier_telechargement, liberation);

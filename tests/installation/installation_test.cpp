@@ -572,7 +572,8 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
   for (const auto& [chemin, contenu] : JEU_V1)
     EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
-  EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
+  // The copy that could not take its name is not left behind.
+  EXPECT_FALSE(fs::exists(jeu / "lanceur-version.json.nouveau"));
 }
 
 // What one install leaves behind, to compare a rebuild with its readers

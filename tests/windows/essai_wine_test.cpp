@@ -22,6 +22,7 @@
 #include <optional>
 #include <regex>
 
+#include "dossiers/contexte.h"
 #include "dossiers/jeu_de_test.h"
 #include "dossiers/parcours.h"
 #include "essai/jeu_essai.h"
@@ -324,6 +325,37 @@ TEST_F(EssaiWine, FoldersMovesAndUninstall) {
   ASSERT_EQ(r.sortie.size(), 1u);
   EXPECT_TRUE(r.sortie[0].starts_with("ERREUR To be safe, the launcher only deletes")) << r.sortie[0];
   EXPECT_EQ(lire_fichier(copie / "sauvegarde.txt"), "à garder");
+}
+
+// A game folder whose marker is read-only (as a player's copy tool or
+// antivirus may leave it) moves to another drive like any other: the copy is
+// flushed without opening a read-only file for writing. Wine run as root
+// opens a read-only file for writing all the same, so there only the unit
+// test of the backend (the copy is not read-only) can fail.
+TEST_F(EssaiWine, AReadOnlyMarkerMovesToAnotherDrive) {
+  DossierTemporaire racine;
+  const fs::path donnees = racine / "donnees";
+  const std::string d = windows(donnees);
+  const fs::path jeu = racine / "Jeux" / "Cloudmere";
+  creer_jeu(jeu, {{"Bin/jeu.exe", "programme"}, {"Data/carte", std::string(5000, 'c')}});
+  ResultatProcessus r = essai_windows({d, "dossier", windows(racine / "Jeux")});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  const auto contenu = contenu_dossier(jeu);
+  // Wine shows a file without any write bit as FILE_ATTRIBUTE_READONLY.
+  fs::permissions(jeu / NOM_MARQUEUR,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+
+  SecondVolume volume(256);  // room for the move's safety margin
+  if (volume.chemin().empty()) GTEST_SKIP() << SecondVolume::RAISON;
+  const Lecteur lecteur(prefixe(), "n", volume.chemin());
+  r = essai_windows({d, "deplacer", lecteur.windows(volume.chemin())});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  const fs::path copie = volume.chemin() / "Cloudmere";
+  EXPECT_EQ(sans_duree(r.sortie.back()), "OK The game is now in " + lecteur.windows(copie) + ".");
+  EXPECT_EQ(contenu_dossier(copie), contenu);
+  EXPECT_FALSE(fs::exists(copie / NOM_COPIE_EN_COURS));
+  EXPECT_FALSE(fs::exists(jeu));
 }
 
 TEST_F(EssaiWine, ServerStatusAndLauncherUpdate) {

@@ -58,7 +58,8 @@ std::expected<Poignee, std::error_code> ouvrir_fichier_ecriture(const std::files
     const DWORD attributs = ::GetFileAttributesW(chemin.c_str());
     if (attributs != INVALID_FILE_ATTRIBUTES) {
       if (est_lien(chemin, attributs))
-        return std::unexpected(std::error_code(ERROR_STOPPED_ON_SYMLINK, std::system_category()));
+        return std::unexpected(
+            std::error_code(static_cast<int>(ERREUR_ARRET_SUR_LIEN), std::system_category()));
       if ((attributs & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return std::unexpected(std::make_error_code(std::errc::is_a_directory));
     }
@@ -76,7 +77,7 @@ std::expected<Poignee, std::error_code> ouvrir_fichier_ecriture(const std::files
   if ((infos.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     return std::unexpected(std::make_error_code(std::errc::is_a_directory));
   if ((infos.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    return std::unexpected(std::error_code(ERROR_STOPPED_ON_SYMLINK, std::system_category()));
+    return std::unexpected(std::error_code(static_cast<int>(ERREUR_ARRET_SUR_LIEN), std::system_category()));
   return fichier;
 }
 

@@ -61,10 +61,14 @@ std::wstring sans_separateur_final(const std::filesystem::path& chemin);
 std::expected<Poignee, std::error_code> ouvrir_fichier_regulier(const std::filesystem::path& chemin,
                                                                 std::uint64_t* taille = nullptr);
 
+// ERROR_STOPPED_ON_SYMLINK, which mingw-w64's headers lack: the answer to a
+// write that meets a link it won't follow.
+inline constexpr DWORD ERREUR_ARRET_SUR_LIEN = 681;
+
 // Opens `chemin` for writing as a regular file, never through a link at its
 // last name (FILE_FLAG_OPEN_REPARSE_POINT) and never a device: `nouveau`
 // creates it (an entry there gives ERROR_FILE_EXISTS); otherwise a regular
-// file there is truncated, a link gives ERROR_STOPPED_ON_SYMLINK, a folder an
+// file there is truncated, a link gives ERREUR_ARRET_SUR_LIEN, a folder an
 // error equal to std::errc::is_a_directory and any other kind one equal to
 // std::errc::invalid_argument.
 std::expected<Poignee, std::error_code> ouvrir_fichier_ecriture(const std::filesystem::path& chemin,

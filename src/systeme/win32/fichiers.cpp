@@ -50,7 +50,8 @@ std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::
 std::error_code dupliquer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
   const DWORD attributs = ::GetFileAttributesW(source.c_str());
   if (attributs == INVALID_FILE_ATTRIBUTES) return win32::derniere_erreur();
-  if (win32::est_lien(source, attributs)) return {ERROR_STOPPED_ON_SYMLINK, std::system_category()};
+  if (win32::est_lien(source, attributs))
+    return {static_cast<int>(win32::ERREUR_ARRET_SUR_LIEN), std::system_category()};
   if ((attributs & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::make_error_code(std::errc::is_a_directory);
   if (auto erreur = supprimer_entree(cible)) return erreur;
   if (!::CopyFileExW(source.c_str(), cible.c_str(), nullptr, nullptr, nullptr, COPY_FILE_FAIL_IF_EXISTS))
