@@ -77,9 +77,10 @@ std::error_code synchroniser_volume(const std::filesystem::path& chemin);
 
 // The entries of the folder `chemin` (links followed) on the disk: a file
 // created, renamed into or removed from it stays so after a power cut. Where
-// the system refuses to flush a folder as a normal answer (Windows file
-// systems that don't flush folders), the call succeeds: the change is then
-// written with the next flush of the volume's own metadata.
+// the system refuses to flush a folder as a normal answer (file systems that
+// don't flush folders: EINVAL or EOPNOTSUPP here; access denied, invalid
+// function or not supported there), the call succeeds: the change is then
+// written with the volume's own metadata.
 std::error_code synchroniser_dossier(const std::filesystem::path& chemin);
 
 }  // namespace lanceur

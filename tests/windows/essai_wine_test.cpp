@@ -18,6 +18,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <regex>
@@ -327,6 +328,46 @@ TEST_F(EssaiWine, FoldersMovesAndUninstall) {
   EXPECT_EQ(lire_fichier(copie / "sauvegarde.txt"), "à garder");
 }
 
+// Windows keys are separated by "\", and a drive letter mapped onto a folder
+// inside the game folder is another path to it: the preview and both kinds of
+// move refuse each of these, and the game stays whole where it was.
+TEST_F(EssaiWine, MovesIntoTheGameFolderAreRefused) {
+  DossierTemporaire racine;
+  const fs::path donnees = racine / "donnees";
+  const std::string d = windows(donnees);
+  fs::create_directories(racine / "Jeux");
+  ResultatProcessus r = essai_windows({d, "dossier", windows(racine / "Jeux")});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  const fs::path jeu = racine / "Jeux" / "Cloudmere";
+  creer_jeu(jeu, {{"Bin/jeu.exe", "programme"}, {"Data/Maps/carte", std::string(5000, 'c')}});
+  const auto contenu = contenu_dossier(jeu);
+  const std::string reglage = lire_fichier(donnees / "config.json");
+  const Lecteur lecteur(prefixe(), "n", jeu / "Data");
+
+  const std::string dedans = "ERREUR This folder is inside the game folder. Choose another place.";
+  struct Cas {
+    std::string parent;
+    std::string erreur;
+  };
+  const Cas cas[] = {
+      {windows(jeu), "ERREUR The game is already in this folder."},
+      {windows(jeu / "Data"), dedans},
+      {lecteur.windows(jeu / "Data"), dedans},
+      {lecteur.windows(jeu / "Data" / "Maps"), dedans},
+  };
+  for (const Cas& c : cas) {
+    for (const std::vector<std::string>& commande : {std::vector<std::string>{d, "examiner", c.parent},
+                                                     {d, "deplacer", c.parent},
+                                                     {d, "deplacer", c.parent, "--copie"}}) {
+      r = essai_windows(commande);
+      EXPECT_EQ(r.sortie, Lignes{c.erreur}) << ::testing::PrintToString(commande);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(contenu_dossier(jeu), contenu) << ::testing::PrintToString(commande);
+      EXPECT_EQ(lire_fichier(donnees / "config.json"), reglage);
+    }
+  }
+}
+
 // A game folder whose marker is read-only (as a player's copy tool or
 // antivirus may leave it) moves to another drive like any other: the copy is
 // flushed without opening a read-only file for writing. Wine run as root
@@ -348,7 +389,7 @@ TEST_F(EssaiWine, AReadOnlyMarkerMovesToAnotherDrive) {
 
   SecondVolume volume(256);  // room for the move's safety margin
   if (volume.chemin().empty()) GTEST_SKIP() << SecondVolume::RAISON;
-  const Lecteur lecteur(prefixe(), "n", volume.chemin());
+  const Lecteur lecteur(prefixe(), "r", volume.chemin());
   r = essai_windows({d, "deplacer", lecteur.windows(volume.chemin())});
   ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
   const fs::path copie = volume.chemin() / "Cloudmere";

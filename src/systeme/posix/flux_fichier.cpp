@@ -115,6 +115,9 @@ std::error_code synchroniser_dossier(const std::filesystem::path& chemin) {
   if (dossier.get() < 0) return derniere_erreur();
   for (;;) {
     if (::fsync(dossier.get()) == 0) return {};
+    // File systems that keep no folder to flush (some network and FUSE
+    // ones) say so this way.
+    if (errno == EINVAL || errno == EOPNOTSUPP) return {};
     if (errno != EINTR) return derniere_erreur();
   }
 }
