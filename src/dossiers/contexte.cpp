@@ -8,6 +8,7 @@
 #include "main/services/json.h"
 #include "main/services/langue.h"
 #include "main/services/lecture_json.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
 #include "systeme/flux_fichier.h"
@@ -80,7 +81,7 @@ ContexteDossiers charger_dossiers(const fs::path& donnees) {
   // Only an absolute path is a choice; anything else means the default.
   if (reglage && reglage->dossier_jeu) {
     fs::path choisi = chemin_depuis_texte(*reglage->dossier_jeu);
-    if (choisi.is_absolute()) return construire_contexte(donnees, std::move(choisi), false);
+    if (est_chemin_absolu(choisi)) return construire_contexte(donnees, std::move(choisi), false);
   }
   ContexteDossiers contexte = construire_contexte(donnees, donnees / NOM_DOSSIER_DEFAUT, true);
   entretenir_dossier_defaut(contexte);

@@ -14,6 +14,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "main/services/taille.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
@@ -104,7 +105,7 @@ Resultat<FichierCopie> copier_fichier(Copie& copie, const fs::path& relatif) {
   const fs::path source = copie.source / relatif;
   const fs::path cible = copie.cible / relatif;
   std::error_code erreur;
-  erreur = creer_dossiers(cible.parent_path());
+  erreur = creer_dossiers(chemin_parent(cible));
   if (erreur) return echec(message_copie_impossible(erreur));
   auto lecteur = FichierLecture::ouvrir(source);
   if (!lecteur) return echec(message_lecture_impossible(source, lecteur.error()));
@@ -243,8 +244,8 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
   std::uint64_t total = 0;
   for (const FichierACopier& fichier : liste) total += fichier.taille;
 
-  if (destination.has_parent_path()) {
-    const auto libre = espace_libre(destination.parent_path());
+  if (const fs::path parent = chemin_parent(destination); !parent.empty()) {
+    const auto libre = espace_libre(parent);
     if (libre && *libre < total + MARGE_ESPACE)
       return echec(
           choisir(MSG_PLACE_INSUFFISANTE, formater_taille(total + MARGE_ESPACE), formater_taille(*libre)));

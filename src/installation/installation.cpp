@@ -141,7 +141,7 @@ Resultat<Plan> planifier(const ContexteDossiers& contexte, const ClientHttp& cli
   auto a_ecrire = lister_fichiers_a_ecrire(dossier, plan.local, plan.serveur.fichiers, reparer);
   if (!a_ecrire) return echec(std::move(a_ecrire.error()));
   plan.a_ecrire = std::move(*a_ecrire);
-  plan.index = indexer_morceaux_locaux(dossier, plan.local, plan.serveur);
+  plan.index = indexer_morceaux_locaux(dossier, plan.local, plan.serveur, plan.a_ecrire);
   plan.a_telecharger =
       lister_morceaux_a_telecharger(plan.a_ecrire, plan.index, contexte.dossier_telechargement);
   const std::uint64_t besoin = calculer_besoin(plan.a_ecrire, plan.a_telecharger);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,10 @@ namespace lanceur {
 // std::errc::file_too_large, before or while it is read (it may grow).
 std::expected<std::string, std::error_code> lire_fichier_entier(const std::filesystem::path& chemin,
                                                                 std::uint64_t limite);
+
+// The length of the regular file at `chemin`, links followed; nothing for
+// anything else or when the system can't tell. Nothing is opened for reading.
+std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin);
 
 // Creates or truncates `chemin` and writes `contenu` in full; an error from
 // the opening, any write or the closing is returned. Opened as

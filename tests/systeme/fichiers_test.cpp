@@ -20,6 +20,18 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t SANS_BORNE = UINT64_MAX;
 
+TEST(Fichiers, TailleDesSeulsFichiersReguliers) {
+  test::DossierTemporaire tmp;
+  test::ecrire_fichier(tmp / "f", "12345");
+  fs::create_symlink(tmp / "f", tmp / "lien");
+  ASSERT_EQ(::mkfifo((tmp / "tube").c_str(), 0600), 0);
+  EXPECT_EQ(taille_fichier(tmp / "f"), 5u);
+  EXPECT_EQ(taille_fichier(tmp / "lien"), 5u) << "links followed";
+  EXPECT_EQ(taille_fichier(tmp.chemin()), std::nullopt);
+  EXPECT_EQ(taille_fichier(tmp / "tube"), std::nullopt);
+  EXPECT_EQ(taille_fichier(tmp / "absent"), std::nullopt);
+}
+
 TEST(Fichiers, EcritureEtLectureEntieres) {
   test::DossierTemporaire tmp;
   const auto chemin = tmp / "f.txt";

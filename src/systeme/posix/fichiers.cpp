@@ -39,6 +39,12 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
   }
 }
 
+std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin) {
+  struct stat infos {};
+  if (::stat(chemin.c_str(), &infos) != 0 || !S_ISREG(infos.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(infos.st_size);
+}
+
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
   auto fd = posix::ouvrir_fichier_ecriture(chemin, 0666, false);
   if (!fd) return fd.error();

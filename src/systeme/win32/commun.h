@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace lanceur::win32 {
@@ -14,6 +16,40 @@ namespace lanceur::win32 {
 inline std::error_code derniere_erreur() {
   return {static_cast<int>(::GetLastError()), std::system_category()};
 }
+
+// The root of a path text by Windows' rules, its final separator included
+// when it has one: "C:\" or "C:" (drive-relative), "\" (rooted),
+// "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\", "\\.\device\";
+// none for a relative name. `absolue` when the path names one file whatever
+// the current drive and folder are.
+struct RacineChemin {
+  std::size_t longueur = 0;
+  bool absolue = false;
+};
+RacineChemin racine_chemin(std::wstring_view texte);
+
+// MAX_PATH less the room CreateDirectoryW keeps for an 8.3 name, less the
+// NUL: the shortest limit among the calls the backend makes.
+inline constexpr std::size_t LONGUEUR_SANS_PREFIXE = MAX_PATH - 12 - 1;
+
+// The form of a path to hand to a system call. Up to LONGUEUR_SANS_PREFIXE
+// units, the text as it stands; longer, its full path (as GetFullPathNameW
+// makes it) in the "\\?\" form ("\\?\UNC\server\share\..." for a share),
+// which the system takes up to 32,767 units whatever MAX_PATH says. A
+// verbatim text is kept as given. Every path the backend hands to the
+// system goes through here.
+std::wstring forme_systeme(std::wstring_view chemin);
+inline std::wstring forme_systeme(const std::wstring& chemin) {
+  return forme_systeme(std::wstring_view(chemin));
+}
+inline std::wstring forme_systeme(const std::filesystem::path& chemin) {
+  return forme_systeme(std::wstring_view(chemin.native()));
+}
+
+// The full path of `chemin` by GetFullPathNameW: resolved against the
+// current drive and folder, "." and ".." and "/" made plain, trailing dots
+// and spaces of the last name dropped. Nothing when the system can't.
+std::optional<std::wstring> chemin_complet(std::wstring_view chemin);
 
 // Closes a handle whichever way the caller leaves.
 class Poignee {

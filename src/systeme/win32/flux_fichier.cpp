@@ -22,8 +22,8 @@ void fermer_poignee(std::intptr_t& valeur) {
 // mounted inside are left alone, as every walk of the game folder does.
 std::error_code vider_arbre(const std::wstring& dossier) {
   WIN32_FIND_DATAW entree{};
-  HANDLE recherche = ::FindFirstFileExW((dossier + L"\\*").c_str(), FindExInfoBasic, &entree,
-                                        FindExSearchNameMatch, nullptr, 0);
+  HANDLE recherche = ::FindFirstFileExW(win32::forme_systeme(dossier + L"\\*").c_str(), FindExInfoBasic,
+                                        &entree, FindExSearchNameMatch, nullptr, 0);
   if (recherche == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
   std::error_code erreur;
   do {
@@ -35,7 +35,7 @@ std::error_code vider_arbre(const std::wstring& dossier) {
       erreur = vider_arbre(chemin);
       continue;
     }
-    win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_WRITE,
+    win32::Poignee fichier(::CreateFileW(win32::forme_systeme(chemin).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!fichier.valide() || !::FlushFileBuffers(fichier.get())) erreur = win32::derniere_erreur();
@@ -145,7 +145,7 @@ std::error_code synchroniser_volume(const std::filesystem::path& chemin) {
 std::error_code synchroniser_dossier(const std::filesystem::path& chemin) {
   // A folder opens only with the backup flag, and its flush needs the write
   // right on the handle.
-  win32::Poignee dossier(::CreateFileW(win32::sans_separateur_final(chemin).c_str(),
+  win32::Poignee dossier(::CreateFileW(win32::forme_systeme(win32::sans_separateur_final(chemin)).c_str(),
                                        GENERIC_READ | GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
