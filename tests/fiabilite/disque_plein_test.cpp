@@ -15,9 +15,9 @@
 
 #include "dossiers/contexte.h"
 #include "dossiers/marge_espace.h"
+#include "installation/ecriture_manifeste.h"
 #include "installation/installation.h"
 #include "installation/lecture_manifeste.h"
-#include "installation/ecriture_manifeste.h"
 #include "jeu_publie.h"
 #include "main/services/empreinte.h"
 #include "support/dossier_temporaire.h"
@@ -40,8 +40,8 @@ Contenus jeu(std::uint32_t graine) {
 // Pieces of some ten kilobytes: each cached piece takes whole pages on the
 // tmpfs, so the tiny pieces of other tests would eat the room the need
 // leaves beyond its margin.
-std::optional<Publication> publication(const fs::path& source, const fs::path& arbre, const Contenus& fichiers,
-                                       const std::string& version) {
+std::optional<Publication> publication(const fs::path& source, const fs::path& arbre,
+                                       const Contenus& fichiers, const std::string& version) {
   fs::remove_all(source);
   for (const auto& [chemin, octets] : fichiers) test::ecrire_fichier(source / chemin, octets);
   OptionsPublication options;
@@ -207,7 +207,8 @@ TEST_F(DisquePlein, LaPremierePanneDansLOrdreDesFichiers) {
   serveur->regler_panne(p->version.manifeste, test::panne_reponse(200, serialiser_manifeste(p->manifeste)));
 
   const std::uint64_t avant = pages(contenus.at("Jeu.exe").size()) + pages(contenus.at("a/grand.pak").size());
-  const auto r = installer(fin_telechargement, [&] { remplir_sauf(montage / "remplissage", avant + 65'536); });
+  const auto r =
+      installer(fin_telechargement, [&] { remplir_sauf(montage / "remplissage", avant + 65'536); });
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "file damaged after assembly: a/grand.pak");
   EXPECT_FALSE(fs::exists(contexte.dossier_jeu / "a/grand.pak.nouveau"));
