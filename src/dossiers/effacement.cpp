@@ -15,6 +15,7 @@
 #include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
+#include "systeme/liberation_differee.h"
 
 namespace lanceur {
 

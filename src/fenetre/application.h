@@ -73,10 +73,6 @@ class Application {
   T& etat() const {
     return noyau_->etats().obtenir<T>();
   }
-  template <typename T>
-  T* trouver_etat() const {
-    return noyau_->etats().trouver<T>();
-  }
 
   const ResolveurChemins& chemins() const { return noyau_->chemins(); }
 

@@ -16,9 +16,9 @@
 #include <system_error>
 #include <vector>
 
-#include "systeme/liberation_differee.h"
-
 namespace lanceur {
+
+class LiberationDifferee;
 
 enum class GenreEntree : std::uint8_t {
   Absent,       // nothing at the path, or a component before the last is not a folder

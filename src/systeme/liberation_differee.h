@@ -9,27 +9,16 @@
 // object is destroyed. One thread deletes through an object at a time.
 #pragma once
 
-#include <condition_variable>
-#include <cstddef>
-#include <deque>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 namespace lanceur {
-
-inline constexpr int FILS_LIBERATION = 16;
-
-namespace posix {
-class AccesLiberation;
-}
 
 class LiberationDifferee {
  public:
   // The threads start with the first file to give back.
-  explicit LiberationDifferee(int fils = FILS_LIBERATION) : fils_voulus_(fils) {}
+  LiberationDifferee();
   // Waits until every deleted file's space is given back.
   ~LiberationDifferee();
   LiberationDifferee(const LiberationDifferee&) = delete;
@@ -41,21 +30,13 @@ class LiberationDifferee {
   // success.
   std::error_code supprimer(const std::filesystem::path& chemin);
 
+  // The backend's own state, complete only there (its tree deletion gives
+  // handles to it).
+  struct Etat;
+  Etat& etat() { return *etat_; }
+
  private:
-  friend class posix::AccesLiberation;  // the backend's own tree deletion
-
-  // Takes over a handle that keeps a deleted file's blocks.
-  void garder(int poignee);
-  void fermer_en_boucle();
-
-  int fils_voulus_;
-  std::mutex verrou_;
-  std::condition_variable pour_fils_;
-  std::condition_variable pour_appelant_;
-  std::deque<int> poignees_;
-  bool arret_ = false;
-  bool demarre_ = false;
-  std::vector<std::jthread> fils_;  // none when they can't start: handles then close at once
+  std::unique_ptr<Etat> etat_;
 };
 
 }  // namespace lanceur

@@ -487,6 +487,23 @@ TEST_F(Installation, CopieInacheveeRemplacee) {
   verifier_installe(p);
 }
 
+// A copy interrupted after its last file (the installed manifest included)
+// looks whole to the planning; it is cleared before the plan, so the game is
+// rebuilt in full instead of left deleted.
+TEST_F(Installation, CopieInacheveeCompleteReconstruite) {
+  const Publication p = publier(JEU_V1, "1.0");
+  for (const bool reparer : {false, true}) {
+    SCOPED_TRACE(reparer ? "repair" : "install");
+    ASSERT_TRUE(installer().has_value());
+    test::ecrire_fichier(jeu / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+    contexte.dossier_defaut = false;
+    const auto r = installer(reparer);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    verifier_installe(p);
+    contexte.dossier_defaut = true;
+  }
+}
+
 // Free space one byte short of the need, on a tmpfs sized for it.
 TEST_F(Installation, PlaceInsuffisante) {
   const Publication p = publier(JEU_V1, "1.0");

@@ -106,7 +106,7 @@ constexpr int PASSES_EFFACEMENT = 16;
 std::error_code supprimer_dans(int dossier, const char* nom, unsigned char type, const Volume& volume,
                                LiberationDifferee& liberation) {
   if (type != DT_DIR && type != DT_UNKNOWN) {
-    const std::error_code e = posix::AccesLiberation::supprimer_dans(liberation, dossier, nom);
+    const std::error_code e = posix::supprimer_dans(liberation, dossier, nom);
     if (e.value() != EISDIR) return e;
   }
   // O_NOFOLLOW: a link swapped in after the listing is refused, not entered.
@@ -115,7 +115,7 @@ std::error_code supprimer_dans(int dossier, const char* nom, unsigned char type,
     if (errno == ENOENT) return {};
     if (errno != ENOTDIR && errno != ELOOP) return derniere_erreur();
     // Not a folder after all: a file, a link or a special file.
-    return posix::AccesLiberation::supprimer_dans(liberation, dossier, nom);
+    return posix::supprimer_dans(liberation, dossier, nom);
   }
   // The volume is checked on the folder actually opened, so what is emptied
   // is what was checked.

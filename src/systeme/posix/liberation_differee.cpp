@@ -16,26 +16,32 @@ namespace {
 // to stay far below the process's limit on open files.
 constexpr std::size_t POIGNEES_MAX = 256;
 
+constexpr int FILS_LIBERATION = 16;
+
 }  // namespace
 
-LiberationDifferee::~LiberationDifferee() {
+LiberationDifferee::LiberationDifferee() : etat_(std::make_unique<Etat>()) {}
+
+LiberationDifferee::~LiberationDifferee() = default;
+
+LiberationDifferee::Etat::~Etat() {
   {
-    std::lock_guard garde(verrou_);
-    arret_ = true;
+    std::lock_guard garde(verrou);
+    arret = true;
   }
-  pour_fils_.notify_all();
-  fils_.clear();  // each thread closes what is left before it ends
+  pour_fils.notify_all();
+  fils.clear();  // each thread closes what is left before it ends
 }
 
-void LiberationDifferee::fermer_en_boucle() {
-  std::unique_lock garde(verrou_);
+void LiberationDifferee::Etat::fermer_en_boucle() {
+  std::unique_lock garde(verrou);
   for (;;) {
-    pour_fils_.wait(garde, [this] { return arret_ || !poignees_.empty(); });
-    if (poignees_.empty()) return;
-    const int poignee = poignees_.front();
-    poignees_.pop_front();
+    pour_fils.wait(garde, [this] { return arret || !poignees.empty(); });
+    if (poignees.empty()) return;
+    const int poignee = poignees.front();
+    poignees.pop_front();
     garde.unlock();
-    pour_appelant_.notify_one();
+    pour_appelant.notify_one();
     // The last handle on an unlinked file: its blocks are freed (and
     // discarded) here.
     ::close(poignee);
@@ -43,41 +49,40 @@ void LiberationDifferee::fermer_en_boucle() {
   }
 }
 
-void LiberationDifferee::garder(int poignee) {
-  if (!demarre_) {
-    demarre_ = true;
+void LiberationDifferee::Etat::garder(int poignee) {
+  if (!demarre) {
+    demarre = true;
     try {
-      for (int i = 0; i < fils_voulus_; ++i) fils_.emplace_back([this] { fermer_en_boucle(); });
+      for (int i = 0; i < FILS_LIBERATION; ++i) fils.emplace_back([this] { fermer_en_boucle(); });
     } catch (const std::system_error&) {
       // Fewer threads, or none.
     }
   }
-  if (fils_.empty()) {
+  if (fils.empty()) {
     ::close(poignee);
     return;
   }
   {
-    std::unique_lock garde(verrou_);
-    pour_appelant_.wait(garde, [this] { return poignees_.size() < POIGNEES_MAX; });
-    poignees_.push_back(poignee);
+    std::unique_lock garde(verrou);
+    pour_appelant.wait(garde, [this] { return poignees.size() < POIGNEES_MAX; });
+    poignees.push_back(poignee);
   }
-  pour_fils_.notify_one();
+  pour_fils.notify_one();
 }
 
 std::error_code LiberationDifferee::supprimer(const std::filesystem::path& chemin) {
-  return posix::AccesLiberation::supprimer_dans(*this, AT_FDCWD, chemin.c_str());
+  return posix::supprimer_dans(*this, AT_FDCWD, chemin.c_str());
 }
 
 namespace posix {
 
-std::error_code AccesLiberation::supprimer_dans(LiberationDifferee& liberation, int dossier,
-                                                const char* nom) {
+std::error_code supprimer_dans(LiberationDifferee& liberation, int dossier, const char* nom) {
   // O_PATH opens without reading anything (a named pipe does not block, no
   // right to read is needed) and O_NOFOLLOW keeps a link itself: the handle
   // only holds the entry that the unlink removes.
   Descripteur poignee(::openat(dossier, nom, O_PATH | O_NOFOLLOW | O_CLOEXEC));
   if (::unlinkat(dossier, nom, 0) != 0) return errno == ENOENT ? std::error_code() : derniere_erreur();
-  if (poignee.get() >= 0) liberation.garder(poignee.relacher());
+  if (poignee.get() >= 0) liberation.etat().garder(poignee.relacher());
   return {};
 }
 

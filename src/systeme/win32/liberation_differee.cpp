@@ -9,6 +9,10 @@ namespace lanceur {
 // Windows gives a deleted file's space back when its last handle closes,
 // without waiting for the device: each deletion is done at once, and no
 // thread ever starts.
+struct LiberationDifferee::Etat {};
+
+LiberationDifferee::LiberationDifferee() : etat_(std::make_unique<Etat>()) {}
+
 LiberationDifferee::~LiberationDifferee() = default;
 
 std::error_code LiberationDifferee::supprimer(const std::filesystem::path& chemin) {

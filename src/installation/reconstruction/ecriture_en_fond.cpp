@@ -1,16 +1,106 @@
-#include "installation/ecriture_en_fond.h"
+#include "installation/reconstruction/ecriture_en_fond.h"
 
 #include <algorithm>
-#include <expected>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
 #include <span>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "installation/reconstruction/relecture.h"
 #include "main/services/empreinte.h"
 #include "main/services/somme_bornee.h"
+#include "systeme/faits.h"
 
 namespace lanceur {
 
-struct EcritureEnFond::Poste {
+namespace {
+
+// Bytes given to the writes and not yet written.
+constexpr std::uint64_t OCTETS_EN_ECRITURE = 8ull << 20;
+
+// Room counted for each file on top of its bytes: the blocks it is rounded
+// to and the volume's own records.
+constexpr std::uint64_t MARGE_PAR_FICHIER = 1ull << 20;
+
+}  // namespace
+
+// Each file goes to one of a few threads, which writes its pieces in order
+// and closes it, and to one of a few more, which reads the file back as it
+// grows (relecture.h) to compare its digest with the manifest's once the
+// file is closed; no byte is held for the check.
+class EcritureEnFond::Etat {
+ public:
+  Etat(SuiviProgression& suivi, std::string_view etape, int fils);
+  ~Etat();
+
+  void commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
+                 std::string sha256, std::uint64_t taille);
+  bool a_la_place(const std::filesystem::path& dossier, std::uint64_t taille);
+  void ajouter(std::string octets);
+  void terminer();
+  void signaler(std::uint64_t fait, std::uint64_t total);
+  std::uint64_t rang_suivant() const { return rang_suivant_; }
+  std::optional<PanneEcriture> panne();
+  std::optional<PanneEcriture> attendre();
+
+ private:
+  struct Poste;
+  struct Voie;
+  struct Verificateur;
+  struct Travail {
+    std::uint64_t rang = 0;
+    std::shared_ptr<Poste> poste;
+    std::string octets;  // empty: the end of the file
+    bool fin = false;
+  };
+  struct Rapport {
+    std::uint64_t rang;
+    std::uint64_t fait;
+    std::uint64_t total;
+  };
+
+  // Carries out the step, which ends now or, for a file's check, once its
+  // checker has read it whole.
+  void executer(Travail& travail, bool sauter);
+  void confier(Travail travail);
+  void boucler(Voie& voie);
+  void verifier(Verificateur& verificateur);
+  // The step of this rank is done, with its failure if any.
+  void conclure(std::uint64_t rang, std::optional<PanneEcriture> panne);
+  // Passes the reports whose turn has come, one thread at a time.
+  void emettre();
+  // Locked: whether every step before this rank is done.
+  bool fait_avant(std::uint64_t rang) const;
+  // Locked: whether the report of this rank may pass now.
+  bool peut_passer(std::uint64_t rang) const;
+
+  SuiviProgression& suivi_;
+  std::string_view etape_;
+  std::uint64_t plafond_ = OCTETS_EN_ECRITURE;
+  std::uint64_t rang_suivant_ = 0;  // the writer's own
+  std::shared_ptr<Poste> courant_;  // the writer's own
+
+  std::mutex verrou_;
+  std::condition_variable pour_ecrivain_;
+  std::set<std::uint64_t> en_cours_;  // ranks of the steps given and not done
+  std::deque<Rapport> rapports_;      // waiting for their turn
+  bool emission_ = false;
+  std::uint64_t tenus_ = 0;
+  std::uint64_t reste_ = 0;  // bytes the files begun and not closed have still to write
+  std::size_t ouverts_ = 0;  // files begun and not closed
+  bool arret_ = false;
+  std::condition_variable pour_verificateurs_;
+  std::optional<PanneEcriture> echec_;        // the one of the lowest rank so far
+  std::vector<std::unique_ptr<Voie>> voies_;  // none: every step in place
+  // None: each file is read back whole once closed, on its writing thread.
+  std::vector<std::unique_ptr<Verificateur>> verificateurs_;
+};
+
+struct EcritureEnFond::Etat::Poste {
   FichierEcriture fichier;
   std::filesystem::path temporaire;
   std::string chemin;
@@ -19,14 +109,15 @@ struct EcritureEnFond::Poste {
   Verificateur* verificateur = nullptr;
   // Guarded by the lock: what the writing thread has done, for the checker.
   std::uint64_t ecrits = 0;
-  bool ferme = false;    // closed, and its check is the step of rank `rang_fin`
-  bool abandon = false;  // not to be checked
+  std::uint64_t reserve = 0;  // its part of reste_
+  bool ferme = false;         // closed, and its check is the step of rank `rang_fin`
+  bool abandon = false;       // not to be checked
   std::uint64_t rang_fin = 0;
 };
 
 // One thread and the steps given to it, in order. Its load counts the bytes
 // still to be written, so that a new file goes where the least work waits.
-struct EcritureEnFond::Voie {
+struct EcritureEnFond::Etat::Voie {
   std::condition_variable pour_fil;
   std::deque<Travail> file;
   std::uint64_t charge = 0;
@@ -35,50 +126,13 @@ struct EcritureEnFond::Voie {
 
 // One thread reading back the files given to it, one after the other, each
 // as far as it is written.
-struct EcritureEnFond::Verificateur {
+struct EcritureEnFond::Etat::Verificateur {
   std::deque<std::shared_ptr<Poste>> postes;
   std::jthread fil;
 };
 
-namespace {
-
-// A file's bytes read back in the order written, and their digest.
-class Relecture {
- public:
-  explicit Relecture(const std::filesystem::path& chemin) : fichier_(FichierLecture::ouvrir(chemin)) {}
-
-  // Reads and hashes the next `n` bytes; once the file fails to give them,
-  // nothing more is read.
-  void avancer(std::uint64_t n) {
-    if (!fichier_) return;
-    while (n > 0) {
-      const auto lus = fichier_->lire(std::span(tampon_.get(), std::min<std::uint64_t>(n, TAILLE_BLOC)));
-      if (!lus || *lus == 0) {
-        fichier_ = std::unexpected(std::make_error_code(std::errc::io_error));
-        return;
-      }
-      calcul_.ajouter(std::span<const std::byte>(tampon_.get(), *lus));
-      n -= *lus;
-    }
-  }
-  // The digest text of everything read; nothing when a read failed.
-  std::optional<std::string> empreinte() {
-    if (!fichier_) return std::nullopt;
-    return hexa_sha256(calcul_.terminer());
-  }
-
- private:
-  std::expected<FichierLecture, std::error_code> fichier_;
-  // Left uninitialised: every byte hashed is read into it first.
-  std::unique_ptr<std::byte[]> tampon_ = std::make_unique_for_overwrite<std::byte[]>(TAILLE_BLOC);
-  CalculSha256 calcul_;
-};
-
-}  // namespace
-
-EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, int fils,
-                               std::uint64_t plafond)
-    : suivi_(suivi), etape_(etape), plafond_(plafond) {
+EcritureEnFond::Etat::Etat(SuiviProgression& suivi, std::string_view etape, int fils)
+    : suivi_(suivi), etape_(etape) {
   try {
     for (int i = 0; i < fils; ++i) {
       voies_.push_back(std::make_unique<Voie>());
@@ -97,7 +151,7 @@ EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, 
   }
 }
 
-EcritureEnFond::~EcritureEnFond() {
+EcritureEnFond::Etat::~Etat() {
   attendre();
   {
     std::lock_guard garde(verrou_);
@@ -109,15 +163,15 @@ EcritureEnFond::~EcritureEnFond() {
   verificateurs_.clear();
 }
 
-bool EcritureEnFond::fait_avant(std::uint64_t rang) const {
+bool EcritureEnFond::Etat::fait_avant(std::uint64_t rang) const {
   return en_cours_.empty() || *en_cours_.begin() >= rang;
 }
 
-bool EcritureEnFond::peut_passer(std::uint64_t rang) const {
+bool EcritureEnFond::Etat::peut_passer(std::uint64_t rang) const {
   return fait_avant(rang) && (!echec_ || rang < echec_->rang);
 }
 
-void EcritureEnFond::conclure(std::uint64_t rang, std::optional<PanneEcriture> panne) {
+void EcritureEnFond::Etat::conclure(std::uint64_t rang, std::optional<PanneEcriture> panne) {
   {
     std::lock_guard garde(verrou_);
     en_cours_.erase(rang);
@@ -130,7 +184,7 @@ void EcritureEnFond::conclure(std::uint64_t rang, std::optional<PanneEcriture> p
   emettre();
 }
 
-void EcritureEnFond::emettre() {
+void EcritureEnFond::Etat::emettre() {
   std::unique_lock garde(verrou_);
   if (emission_) return;  // the thread passing reports will see this change too
   emission_ = true;
@@ -146,7 +200,7 @@ void EcritureEnFond::emettre() {
   pour_ecrivain_.notify_all();
 }
 
-void EcritureEnFond::executer(Travail& travail, bool sauter) {
+void EcritureEnFond::Etat::executer(Travail& travail, bool sauter) {
   Poste& poste = *travail.poste;
   if (!travail.fin) {
     std::optional<PanneEcriture> panne;
@@ -156,7 +210,12 @@ void EcritureEnFond::executer(Travail& travail, bool sauter) {
     }
     {
       std::lock_guard garde(verrou_);
-      if (!sauter && !panne) poste.ecrits += travail.octets.size();
+      if (!sauter && !panne) {
+        poste.ecrits += travail.octets.size();
+        const std::uint64_t fait = std::min<std::uint64_t>(travail.octets.size(), poste.reserve);
+        poste.reserve -= fait;
+        reste_ -= fait;
+      }
       if (poste.voie != nullptr) poste.voie->charge -= travail.octets.size();
       tenus_ -= travail.octets.size();
     }
@@ -164,8 +223,17 @@ void EcritureEnFond::executer(Travail& travail, bool sauter) {
     conclure(travail.rang, std::move(panne));
     return;
   }
-  // Closed even after a failure, so that no handle outlives the rebuild.
-  const std::error_code e = poste.fichier.fermer();
+  // On the disk before the swap deletes the old file: a power cut after it
+  // must find the new bytes. Closed even after a failure, so that no handle
+  // outlives the rebuild.
+  std::error_code e = sauter ? std::error_code() : poste.fichier.synchroniser();
+  if (const std::error_code fermeture = poste.fichier.fermer(); !e) e = fermeture;
+  {
+    std::lock_guard garde(verrou_);
+    reste_ -= poste.reserve;
+    poste.reserve = 0;
+    --ouverts_;
+  }
   if (sauter || e || poste.verificateur == nullptr) {
     {
       std::lock_guard garde(verrou_);
@@ -193,7 +261,7 @@ void EcritureEnFond::executer(Travail& travail, bool sauter) {
   pour_verificateurs_.notify_all();
 }
 
-void EcritureEnFond::verifier(Verificateur& verificateur) {
+void EcritureEnFond::Etat::verifier(Verificateur& verificateur) {
   std::unique_lock garde(verrou_);
   for (;;) {
     pour_verificateurs_.wait(garde, [&] { return arret_ || !verificateur.postes.empty(); });
@@ -230,7 +298,7 @@ void EcritureEnFond::verifier(Verificateur& verificateur) {
   }
 }
 
-void EcritureEnFond::boucler(Voie& voie) {
+void EcritureEnFond::Etat::boucler(Voie& voie) {
   std::unique_lock garde(verrou_);
   for (;;) {
     voie.pour_fil.wait(garde, [&] { return arret_ || !voie.file.empty(); });
@@ -246,7 +314,7 @@ void EcritureEnFond::boucler(Voie& voie) {
   }
 }
 
-void EcritureEnFond::confier(Travail travail) {
+void EcritureEnFond::Etat::confier(Travail travail) {
   travail.rang = rang_suivant_++;
   Voie* voie = travail.poste->voie;
   std::unique_lock garde(verrou_);
@@ -262,13 +330,16 @@ void EcritureEnFond::confier(Travail travail) {
   voie->pour_fil.notify_one();
 }
 
-void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
-                               std::string sha256) {
+void EcritureEnFond::Etat::commencer(FichierEcriture fichier, std::filesystem::path temporaire,
+                                     std::string chemin, std::string sha256, std::uint64_t taille) {
   courant_ = std::make_shared<Poste>(Poste{.fichier = std::move(fichier),
                                            .temporaire = std::move(temporaire),
                                            .chemin = std::move(chemin),
-                                           .sha256 = std::move(sha256)});
+                                           .sha256 = std::move(sha256),
+                                           .reserve = taille});
   std::lock_guard garde(verrou_);
+  reste_ = somme_bornee(reste_, taille);
+  ++ouverts_;
   for (const auto& voie : voies_)
     if (courant_->voie == nullptr || voie->charge < courant_->voie->charge) courant_->voie = voie.get();
   Verificateur* choisi = nullptr;
@@ -280,7 +351,18 @@ void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path te
   }
 }
 
-void EcritureEnFond::ajouter(std::string octets) {
+bool EcritureEnFond::Etat::a_la_place(const std::filesystem::path& dossier, std::uint64_t taille) {
+  std::uint64_t besoin = 0;
+  {
+    std::lock_guard garde(verrou_);
+    if (ouverts_ == 0) return true;
+    besoin = somme_bornee(somme_bornee(reste_, taille), (ouverts_ + 1) * MARGE_PAR_FICHIER);
+  }
+  const auto libre = espace_libre(dossier);
+  return !libre || *libre >= besoin;
+}
+
+void EcritureEnFond::Etat::ajouter(std::string octets) {
   {
     std::unique_lock garde(verrou_);
     pour_ecrivain_.wait(garde,
@@ -291,9 +373,9 @@ void EcritureEnFond::ajouter(std::string octets) {
   confier(Travail{0, courant_, std::move(octets), false});
 }
 
-void EcritureEnFond::terminer() { confier(Travail{0, std::move(courant_), {}, true}); }
+void EcritureEnFond::Etat::terminer() { confier(Travail{0, std::move(courant_), {}, true}); }
 
-void EcritureEnFond::signaler(std::uint64_t fait, std::uint64_t total) {
+void EcritureEnFond::Etat::signaler(std::uint64_t fait, std::uint64_t total) {
   {
     std::lock_guard garde(verrou_);
     rapports_.push_back({rang_suivant_++, fait, total});
@@ -301,18 +383,44 @@ void EcritureEnFond::signaler(std::uint64_t fait, std::uint64_t total) {
   emettre();
 }
 
-std::optional<PanneEcriture> EcritureEnFond::panne() {
+std::optional<PanneEcriture> EcritureEnFond::Etat::panne() {
   std::lock_guard garde(verrou_);
   if (echec_ && !fait_avant(echec_->rang)) return std::nullopt;
   return echec_;
 }
 
-std::optional<PanneEcriture> EcritureEnFond::attendre() {
+std::optional<PanneEcriture> EcritureEnFond::Etat::attendre() {
   std::unique_lock garde(verrou_);
   pour_ecrivain_.wait(garde, [this] {
     return en_cours_.empty() && !emission_ && (rapports_.empty() || !peut_passer(rapports_.front().rang));
   });
   return echec_;
 }
+
+EcritureEnFond::EcritureEnFond(SuiviProgression& suivi, std::string_view etape, int fils)
+    : etat_(std::make_unique<Etat>(suivi, etape, fils)) {}
+
+EcritureEnFond::~EcritureEnFond() = default;
+
+void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
+                               std::string sha256, std::uint64_t taille) {
+  etat_->commencer(std::move(fichier), std::move(temporaire), std::move(chemin), std::move(sha256), taille);
+}
+
+bool EcritureEnFond::a_la_place(const std::filesystem::path& dossier, std::uint64_t taille) {
+  return etat_->a_la_place(dossier, taille);
+}
+
+void EcritureEnFond::ajouter(std::string octets) { etat_->ajouter(std::move(octets)); }
+
+void EcritureEnFond::terminer() { etat_->terminer(); }
+
+void EcritureEnFond::signaler(std::uint64_t fait, std::uint64_t total) { etat_->signaler(fait, total); }
+
+std::uint64_t EcritureEnFond::rang_suivant() const { return etat_->rang_suivant(); }
+
+std::optional<PanneEcriture> EcritureEnFond::panne() { return etat_->panne(); }
+
+std::optional<PanneEcriture> EcritureEnFond::attendre() { return etat_->attendre(); }
 
 }  // namespace lanceur

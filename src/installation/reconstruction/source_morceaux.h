@@ -1,5 +1,5 @@
-// Where a rebuilt file's piece comes from: an intact local file, the piece
-// cache, or the server and then the cache again.
+// Private to the rebuild: where a rebuilt file's piece comes from, an intact
+// local file, the piece cache, or the server and then the cache again.
 #pragma once
 
 #include <filesystem>
@@ -16,16 +16,18 @@ namespace lanceur {
 
 class SourceMorceaux {
  public:
+  // Every argument must outlive the object.
   SourceMorceaux(const IndexMorceaux& index, const std::filesystem::path& dossier_telechargement,
                  const ClientHttp& client, const Attente& attente)
       : index_(index), cache_(dossier_telechargement), client_(client), attente_(attente) {}
 
   // The piece's decompressed bytes, checked against its hash: from the index
   // when the place it names holds them, else from the cache, else fetched
-  // into the cache and read from there. A cached copy that does not decode
-  // to the piece is deleted; one that can't be read is left alone. Errors:
-  // the system text when the cache folder can't be made, the download's
-  // text, "a piece of the game can't be found".
+  // into the cache and read from there (at most twice, one download between).
+  // A cached copy that does not decode to the piece is deleted; one that
+  // can't be read is left alone. Errors: the system text when the cache
+  // folder can't be made, the download's text, "a piece of the game can't be
+  // found".
   Resultat<std::string> obtenir(const Morceau& morceau) const;
 
   // The first two ways of `obtenir` without touching the disk: the bytes
@@ -34,9 +36,6 @@ class SourceMorceaux {
   std::optional<std::string> anticiper(const Morceau& morceau) const;
 
  private:
-  std::optional<std::string> depuis_index(const Morceau& morceau) const;
-  std::optional<std::string> depuis_cache(const Morceau& morceau, bool effacer_abime) const;
-
   const IndexMorceaux& index_;
   const std::filesystem::path& cache_;
   const ClientHttp& client_;

@@ -1,10 +1,11 @@
-#include "installation/assemblage.h"
+#include "installation/reconstruction/source_morceaux.h"
 
+#include <span>
 #include <utility>
 
 #include "installation/decodage_zstd.h"
-#include "installation/installation.h"
 #include "main/services/empreinte.h"
+#include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
@@ -17,13 +18,14 @@ namespace {
 constexpr Paire MSG_MORCEAU_INTROUVABLE{"a piece of the game can't be found",
                                         "un morceau du jeu reste introuvable"};
 
-}  // namespace
+// The most reads of a piece's cached copy, with one download between the two.
+constexpr int TOURS_LECTURE_MORCEAU = 2;
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) const {
-  const auto trouve = index_.find(morceau.h);
-  if (trouve == index_.end()) return std::nullopt;
+std::optional<std::string> depuis_index(const IndexMorceaux& index, const Morceau& morceau) {
+  const auto trouve = index.find(morceau.h);
+  if (trouve == index.end()) return std::nullopt;
   const MorceauLocal& local = trouve->second;
   // The size first, so that a manifest's absurd length never becomes an
   // allocation.
@@ -44,8 +46,8 @@ std::optional<std::string> SourceMorceaux::depuis_index(const Morceau& morceau) 
   return octets;
 }
 
-std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau, bool effacer_abime) const {
-  const fs::path chemin = chemin_morceau_cache(cache_, morceau);
+std::optional<std::string> depuis_cache(const fs::path& cache, const Morceau& morceau, bool effacer_abime) {
+  const fs::path chemin = chemin_morceau_cache(cache, morceau);
   const auto compresse = lire_fichier_entier(chemin, morceau.z);
   if (compresse) {
     auto decode = decoder_zstd(*compresse, morceau.t);
@@ -58,22 +60,24 @@ std::optional<std::string> SourceMorceaux::depuis_cache(const Morceau& morceau, 
   return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::string> SourceMorceaux::anticiper(const Morceau& morceau) const {
-  if (auto octets = depuis_index(morceau)) return octets;
-  return depuis_cache(morceau, false);
+  if (auto octets = depuis_index(index_, morceau)) return octets;
+  return depuis_cache(cache_, morceau, false);
 }
 
 Resultat<std::string> SourceMorceaux::obtenir(const Morceau& morceau) const {
-  if (auto octets = depuis_index(morceau)) return std::move(*octets);
+  if (auto octets = depuis_index(index_, morceau)) return std::move(*octets);
   for (int tour = 0; tour < TOURS_LECTURE_MORCEAU; ++tour) {
     if (tour > 0) {
       std::error_code ec;
       ec = creer_dossiers(cache_);
-      if (ec) return echec(message_erreur_io(ec));
+      if (ec) return echec(texte_erreur(ec));
       if (auto r = telecharger_morceau(client_, morceau, cache_, attente_); !r)
         return echec(std::move(r.error()));
     }
-    if (auto octets = depuis_cache(morceau, true)) return std::move(*octets);
+    if (auto octets = depuis_cache(cache_, morceau, true)) return std::move(*octets);
   }
   return echec(choisir(MSG_MORCEAU_INTROUVABLE));
 }
