@@ -5,7 +5,7 @@
 #include "dossiers/nature_chemin.h"
 #include "main/services/chemin_texte.h"
 #include "systeme/entrees.h"
-#include "systeme/faits.h"
+#include "systeme/parente.h"
 
 namespace lanceur {
 
@@ -29,9 +29,12 @@ Resultat<ContexteDossiers> changer_dossier_jeu(const fs::path& donnees,
   }
 
   // A folder the launcher made for a game never installed would stay behind
-  // forever; the safety check keeps anything else out of reach.
+  // forever; the safety check keeps anything else out of reach. Not when the
+  // target is that folder by another path, or lies inside it: deleting it
+  // would empty the target.
   const bool manifeste_absent = !existe(actuel.manifeste_local);
-  if (cle_chemin(cible) != cle_chemin(actuel.dossier_jeu) && est_fichier_lien_suivi(actuel.marqueur) &&
+  const Parente parente = situer_dossier(cible, actuel.dossier_jeu);
+  if (parente != Parente::Meme && parente != Parente::Dedans && est_fichier_lien_suivi(actuel.marqueur) &&
       manifeste_absent)
     (void)effacer_dossier_jeu(actuel.dossier_jeu);
 

@@ -9,6 +9,7 @@
 #include "main/services/langue.h"
 #include "main/services/taille.h"
 #include "systeme/faits.h"
+#include "systeme/parente.h"
 
 namespace lanceur {
 
@@ -26,43 +27,22 @@ constexpr Paire MSG_JEU_DEJA_LA{"There is already a Cloudmere game in \u201c{}\u
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// `cle` is the key of `dossier` itself or of a path inside it.
-bool dans_ou_egal(const std::string& cle, const std::string& cle_dossier) {
-  return cle == cle_dossier || cle.starts_with(cle_dossier + "/");
-}
-
-// The key of the path with its links and "." and ".." resolved as far as it
-// exists; of the path as written when the system can't tell.
-std::string cle_physique(const fs::path& chemin) {
-  std::error_code erreur;
-  const fs::path reel = fs::weakly_canonical(chemin, erreur);
-  return cle_chemin(erreur ? chemin : reel);
-}
-
-}  // namespace
-
 Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte, const fs::path& parent) {
   if (!est_fichier_lien_suivi(contexte.marqueur) || !est_fichier_lien_suivi(contexte.manifeste_local))
     return echec(choisir(MSG_RIEN_A_DEPLACER));
 
   auto destination = dossier_du_jeu_dans(parent);
   if (!destination) return std::unexpected(destination.error());
-  const std::string cle_destination = cle_chemin(*destination);
-  const std::string cle_jeu = cle_chemin(contexte.dossier_jeu);
-  if (cle_destination == cle_jeu) return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
-  if (cle_destination.starts_with(cle_jeu + "/")) return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
-  // The keys compare paths as written. Through a link the destination may
-  // still be the game folder or lie inside it, and the verified copy would
-  // then be deleted with the old folder; an unfinished copy holding the game
-  // folder would be cleared with the game in it.
-  const std::string reel_destination = cle_physique(*destination);
-  const std::string reel_jeu = cle_physique(contexte.dossier_jeu);
-  if (reel_destination == reel_jeu) return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
-  if (reel_destination.starts_with(reel_jeu + "/")) return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
-  if (dans_ou_egal(cle_jeu, cle_destination) || dans_ou_egal(reel_jeu, reel_destination))
-    return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
+  // By the folders themselves: through a link, a bind mount or a mapped drive
+  // letter the destination may still be the game folder or lie inside it, and
+  // the verified copy would then be deleted with the old folder; an
+  // unfinished copy holding the game folder would be cleared with the game.
+  switch (situer_dossier(*destination, contexte.dossier_jeu)) {
+    case Parente::Meme: return echec(choisir(MSG_DEJA_DANS_CE_DOSSIER));
+    case Parente::Dedans: return echec(choisir(MSG_DANS_LE_DOSSIER_DU_JEU));
+    case Parente::Contient: return echec(choisir(MSG_DOSSIER_OCCUPE, texte_chemin(*destination)));
+    case Parente::Aucune: break;
+  }
 
   const GenreDossier genre_destination = classer_dossier(*destination);
   switch (genre_destination) {
@@ -75,7 +55,9 @@ Resultat<PlanDeplacement> planifier_deplacement(const ContexteDossiers& contexte
   if (!peut_ecrire(parent)) return echec(message_sans_droit_ecriture());
 
   PlanDeplacement plan;
-  plan.copie = racine_volume(parent) != racine_volume(contexte.dossier_jeu);
+  // The way the rename will find out: another mount of the same file system
+  // refuses it as another volume.
+  plan.copie = !meme_volume(parent, contexte.dossier_jeu);
   plan.taille = taille_dossier(contexte.dossier_jeu);
   plan.libre = espace_libre(parent);
   // The move clears an unfinished copy before it copies: the room that copy

@@ -19,7 +19,9 @@ std::optional<std::filesystem::path> ancetre_existant(const std::filesystem::pat
 std::optional<std::uint64_t> espace_libre(const std::filesystem::path& chemin);
 
 // The mount point holding ancetre_existant, as text. Two paths are on one
-// volume when neither has a root or both roots are equal texts.
+// volume when neither has a root or both roots are equal texts. (Whether a
+// move renames or copies is asked of meme_volume, which, like the rename,
+// tells two mounts of one file system apart.)
 std::optional<std::string> racine_volume(const std::filesystem::path& chemin);
 
 // Whether a running process's program lies inside the game folder.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace lanceur {
 
@@ -26,5 +27,17 @@ struct HachageIdentite {
 
 // Nothing when the path's metadata can't be read.
 std::optional<IdentiteFichier> identite_fichier(const std::filesystem::path& chemin);
+
+// The identities of the folder `dossier` and of each folder holding it,
+// nearest first, up the path the system resolves it to (links followed; on
+// Windows a drive letter mapped onto a folder resolved where the system tells
+// it). Empty when `dossier` can't be read.
+std::vector<IdentiteFichier> identites_contenants(const std::filesystem::path& dossier);
+
+// What a rename between two places checks: the mount a path lies on (the
+// kernel's mount id, or the device where it gives none: two mounts of one
+// file system differ) or, on Windows, the volume's serial number. Links
+// followed; nothing when the path's metadata can't be read.
+std::optional<std::uint64_t> montage_fichier(const std::filesystem::path& chemin);
 
 }  // namespace lanceur

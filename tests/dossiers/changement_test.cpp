@@ -4,6 +4,7 @@
 
 #include "dossiers/jeu_de_test.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
 
 namespace lanceur {
 namespace {
@@ -90,6 +91,32 @@ TEST(ChangerDossierJeu, AncienDossierJamaisInstalleEfface) {
   EXPECT_TRUE(defaut->dossier_defaut);
   EXPECT_EQ(d.reglage(), "{}");
   EXPECT_FALSE(fs::exists(racine / "Neuf" / "Cloudmere"));
+}
+
+// The folder reached by another path (a link, a bind mount), or a folder
+// inside it: deleting the old folder would empty the one just chosen.
+TEST(ChangerDossierJeu, LeMemeDossierParUnAutreCheminRienNEstEfface) {
+  Donnees d;
+  const fs::path& racine = d.racine.chemin();
+  const fs::path jeu = racine / "Neuf" / "Cloudmere";
+  test::ecrire_fichier(jeu / NOM_MARQUEUR, TEXTE_MARQUEUR);
+  test::ecrire_fichier(jeu / NOM_TELECHARGEMENT / "ab" / "piece", "p");
+  fs::create_directories(jeu / "Sous");
+  fs::create_directory_symlink(racine / "Neuf", racine / "lien");
+  std::vector<std::pair<fs::path, fs::path>> cas{{racine / "lien", racine / "lien" / "Cloudmere"},
+                                                 {jeu / "Sous", jeu / "Sous" / "Cloudmere"}};
+  fs::create_directories(racine / "vue");
+  auto montage = test::MontageLie::creer(d.racine, racine / "Neuf", racine / "vue");
+  if (montage) cas.emplace_back(racine / "vue", racine / "vue" / "Cloudmere");
+
+  for (const auto& [parent, cible] : cas) {
+    ASSERT_TRUE(enregistrer_reglage(d.donnees, jeu));
+    const auto contexte = changer_dossier_jeu(d.donnees, parent);
+    ASSERT_TRUE(contexte) << parent << ": " << contexte.error();
+    EXPECT_EQ(contexte->dossier_jeu, cible);
+    EXPECT_EQ(test::lire_fichier(jeu / NOM_TELECHARGEMENT / "ab" / "piece"), "p") << parent;
+  }
+  if (!montage) GTEST_SKIP() << montage.error() << ": the bind mount case was left out";
 }
 
 TEST(ChangerDossierJeu, AncienDossierAuNomInconnuGardeMaisReglageChange) {

@@ -118,7 +118,9 @@ TEST(DeplacerJeu, AutreVolumeCopieVerifieeEtAncienDossierEfface) {
   EXPECT_EQ(d.rapports.back(), (Progression{"fini", total, total}));
 }
 
-TEST(DeplacerJeu, RenommageRefuseParLeSystemeVersLaCopie) {
+// Another mount of the same file system: the rename would fail across
+// mounts, so the plan copies from the start and checks the space.
+TEST(DeplacerJeu, AutreMontageDuMemeSystemeDeFichiersCopie) {
   Deplacement d;
   fs::create_directories(d.racine / "source-montage");
   fs::create_directories(d.racine / "Monte");
@@ -129,10 +131,81 @@ TEST(DeplacerJeu, RenommageRefuseParLeSystemeVersLaCopie) {
   const auto reponse = d.deplacer(d.racine / "Monte");
   ASSERT_TRUE(reponse) << reponse.error();
   ASSERT_FALSE(d.rapports.empty());
-  EXPECT_EQ(d.rapports.front(), (Progression{"deplacement", 0, 0}));
-  EXPECT_EQ(d.rapports[1].etape, "copie");
+  EXPECT_EQ(d.rapports.front(), (Progression{"copie", 0, d.rapports.back().total}));
   EXPECT_EQ(test::contenu_dossier(d.racine / "Monte" / "Cloudmere"), attendu);
   EXPECT_FALSE(fs::exists(d.jeu));
+}
+
+// A rename the plan expects to work may still be refused as one between two
+// volumes (an overlay file system can't rename a folder of its lower layer):
+// the move then copies.
+TEST(DeplacerJeu, RenommageRefuseParLeSystemeVersLaCopie) {
+  test::DossierTemporaire racine;
+  const fs::path dessous = racine / "dessous";
+  test::creer_jeu(dessous / "Jeux" / "Cloudmere", {{"Bin/jeu", "programme"}, {"Data/carte", "carte"}});
+  fs::create_directories(dessous / "Ailleurs");
+  for (const char* nom : {"dessus", "travail", "vue"}) fs::create_directories(racine / nom);
+  const auto montage =
+      test::MontageLie::superposer(racine, dessous, racine / "dessus", racine / "travail", racine / "vue");
+  if (!montage) GTEST_SKIP() << montage.error() << ": can't make a rename fail on one mount";
+  const fs::path jeu = racine / "vue" / "Jeux" / "Cloudmere";
+  const fs::path donnees = racine / "donnees";
+  ASSERT_TRUE(enregistrer_reglage(donnees, jeu));
+  const auto attendu = test::contenu_dossier(jeu);
+  std::vector<Progression> rapports;
+  SuiviProgression suivi([&](Progression p) { rapports.push_back(std::move(p)); });
+
+  const auto reponse = deplacer_jeu(charger_dossiers(donnees), racine / "vue" / "Ailleurs", false, suivi);
+  ASSERT_TRUE(reponse) << reponse.error();
+  ASSERT_GE(rapports.size(), 2u);
+  EXPECT_EQ(rapports.front(), (Progression{"deplacement", 0, 0}));
+  EXPECT_EQ(rapports[1].etape, "copie");
+  EXPECT_EQ(test::contenu_dossier(racine / "vue" / "Ailleurs" / "Cloudmere"), attendu);
+  EXPECT_FALSE(fs::exists(jeu));
+}
+
+// A folder reached by a second path: the game folder, or a folder inside it,
+// through a bind mount; the game lying inside an unfinished copy that the
+// move would clear. Every move is refused and nothing is touched.
+TEST(DeplacerJeu, UnDossierParDeuxCheminsNePerdJamaisLeJeu) {
+  Deplacement d;
+  const fs::path copie = d.racine / "P" / "Cloudmere";
+  test::ecrire_fichier(copie / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  test::creer_jeu(copie / "sous" / "Cloudmere", {{"Bin/jeu", "autre partie"}});
+  for (const char* nom : {"vue-data", "vue-jeu", "vue-sous"}) fs::create_directories(d.racine / nom);
+  std::vector<test::MontageLie> montages;
+  for (const auto& [source, cible] :
+       {std::pair{d.jeu / "Data", d.racine / "vue-data"}, std::pair{d.jeu, d.racine / "vue-jeu"},
+        std::pair{copie / "sous", d.racine / "vue-sous"}}) {
+    auto montage = test::MontageLie::creer(d.racine, source, cible);
+    if (!montage) GTEST_SKIP() << montage.error();
+    montages.push_back(std::move(*montage));
+  }
+  const std::string dedans = "This folder is inside the game folder. Choose another place.";
+  const auto avant = test::contenu_dossier(d.jeu);
+  const std::string reglage = d.reglage();
+  for (bool copie_forcee : {false, true}) {
+    for (const auto& [parent, message] :
+         {std::pair{d.racine / "vue-data", dedans}, std::pair{d.racine / "vue-data" / "Maps", dedans},
+          std::pair{d.racine / "vue-jeu", std::string("The game is already in this folder.")}}) {
+      const auto reponse = d.deplacer(parent, copie_forcee);
+      ASSERT_FALSE(reponse) << parent;
+      EXPECT_EQ(reponse.error(), message) << parent;
+      EXPECT_EQ(test::contenu_dossier(d.jeu), avant) << parent;
+      EXPECT_EQ(d.reglage(), reglage) << parent;
+    }
+  }
+  EXPECT_TRUE(d.rapports.empty());
+
+  const fs::path jeu_dans_la_copie = d.racine / "vue-sous" / "Cloudmere";
+  ASSERT_TRUE(enregistrer_reglage(d.donnees, jeu_dans_la_copie));
+  const auto avant_copie = test::contenu_dossier(copie);
+  const auto reponse = d.deplacer(d.racine / "P");
+  ASSERT_FALSE(reponse);
+  EXPECT_EQ(reponse.error(), "There is already a \u201c" + copie.string() +
+                                 "\u201d folder with other files in it. Choose another place.");
+  EXPECT_EQ(test::contenu_dossier(copie), avant_copie);
+  EXPECT_EQ(test::lire_fichier(jeu_dans_la_copie / "Bin" / "jeu"), "autre partie");
 }
 
 TEST(DeplacerJeu, CopieForceeRemplaceUneCopieInterrompue) {

@@ -6,6 +6,7 @@
 #include "dossiers/marge_espace.h"
 #include "main/services/taille.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
@@ -92,6 +93,60 @@ TEST(PlanifierDeplacement, DestinationReelleComparee) {
     ASSERT_FALSE(plan) << c.parent;
     EXPECT_EQ(plan.error(), c.message) << c.parent;
   }
+}
+
+// A bind mount is another path to a folder whose parents are not the
+// folder's own: the game folder, a folder inside it or one holding it, all
+// reached so, are refused as they would be by their own paths; another mount
+// of the game's file system is another volume, as the rename finds it.
+TEST(PlanifierDeplacement, DestinationParUnMontageLie) {
+  JeuInstalle j;
+  const fs::path& racine = j.racine.chemin();
+  // A game lying inside an unfinished copy, named by the path of a mount.
+  const fs::path copie = racine / "P" / "Cloudmere";
+  test::ecrire_fichier(copie / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS);
+  test::creer_jeu(copie / "sous" / "Cloudmere", {{"Bin/jeu", "j"}});
+  fs::create_directories(racine / "Ailleurs");
+  for (const char* nom : {"vue-bin", "vue-jeu", "vue-sous", "vue-ailleurs"})
+    fs::create_directories(racine / nom);
+  std::vector<test::MontageLie> montages;
+  for (const auto& [source, cible] :
+       {std::pair{j.jeu / "Bin", racine / "vue-bin"}, std::pair{j.jeu, racine / "vue-jeu"},
+        std::pair{copie / "sous", racine / "vue-sous"},
+        std::pair{racine / "Ailleurs", racine / "vue-ailleurs"}}) {
+    auto montage = test::MontageLie::creer(j.racine, source, cible);
+    if (!montage) GTEST_SKIP() << montage.error();
+    montages.push_back(std::move(*montage));
+  }
+  const ContexteDossiers dans_la_copie =
+      construire_contexte(racine / "donnees", racine / "vue-sous" / "Cloudmere", false);
+
+  struct Cas {
+    const ContexteDossiers& contexte;
+    fs::path parent;
+    std::string message;
+  };
+  const Cas cas[] = {
+      {j.contexte, racine / "vue-bin", "This folder is inside the game folder. Choose another place."},
+      {j.contexte, racine / "vue-jeu", "The game is already in this folder."},
+      {j.contexte, racine / "vue-jeu" / "Bin",
+       "This folder is inside the game folder. Choose another place."},
+      {dans_la_copie, racine / "P",
+       "There is already a \u201c" + copie.string() +
+           "\u201d folder with other files in it. Choose another place."},
+  };
+  for (const Cas& c : cas) {
+    const auto plan = planifier_deplacement(c.contexte, c.parent);
+    ASSERT_FALSE(plan) << c.parent;
+    EXPECT_EQ(plan.error(), c.message) << c.parent;
+  }
+
+  const auto vers_la_vue = planifier_deplacement(j.contexte, racine / "vue-ailleurs");
+  ASSERT_TRUE(vers_la_vue) << vers_la_vue.error();
+  EXPECT_TRUE(vers_la_vue->copie) << "a rename between two mounts fails";
+  const auto vers_ailleurs = planifier_deplacement(j.contexte, racine / "Ailleurs");
+  ASSERT_TRUE(vers_ailleurs) << vers_ailleurs.error();
+  EXPECT_FALSE(vers_ailleurs->copie);
 }
 
 TEST(PlanifierDeplacement, DestinationsAcceptees) {

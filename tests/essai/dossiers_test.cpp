@@ -10,6 +10,7 @@
 #include "essai/essai_commun.h"
 #include "main/services/taille.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
 
 namespace lanceur {
 namespace {
@@ -137,6 +138,41 @@ TEST(EssaiDossiers, DeplacerAvecEtSansCopieForcee) {
     EXPECT_FALSE(fs::exists(j.jeu));
     EXPECT_EQ(charger_dossiers(j.donnees).dossier_jeu, destination);
   }
+}
+
+// A folder inside the game folder reached through a bind mount: the preview
+// and both kinds of move refuse it, and the game stays whole where it was. A
+// second mount of the game's file system is a copy in the preview, as the
+// rename finds it.
+TEST(EssaiDossiers, UnMontageLieDansLeJeuEstRefuse) {
+  JeuEnEssai j;
+  fs::create_directories(j.racine / "vue-data");
+  fs::create_directories(j.racine / "vue-ailleurs");
+  auto data = MontageLie::creer(j.racine, j.jeu / "Data", j.racine / "vue-data");
+  if (!data) GTEST_SKIP() << data.error();
+  auto ailleurs = MontageLie::creer(j.racine, j.racine / "Ailleurs", j.racine / "vue-ailleurs");
+  if (!ailleurs) GTEST_SKIP() << ailleurs.error();
+  const auto avant = contenu_dossier(j.jeu);
+  const std::string reglage = j.reglage();
+  const std::string vue = (j.racine / "vue-data").string();
+
+  for (const std::vector<std::string>& commande :
+       {std::vector<std::string>{"examiner", vue}, {"deplacer", vue}, {"deplacer", vue, "--copie"}}) {
+    std::vector<std::string> arguments{j.donnees.string()};
+    arguments.insert(arguments.end(), commande.begin(), commande.end());
+    const ResultatProcessus r = essai(arguments);
+    EXPECT_EQ(r.sortie, Lignes{"ERREUR This folder is inside the game folder. Choose another place."})
+        << ::testing::PrintToString(commande);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(contenu_dossier(j.jeu), avant);
+    EXPECT_EQ(j.reglage(), reglage);
+  }
+
+  const ResultatProcessus r = essai({j.donnees.string(), "examiner", (j.racine / "vue-ailleurs").string()});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_TRUE(r.sortie.back().starts_with(
+      "OK {\"destination\":\"" + (j.racine / "vue-ailleurs" / "Cloudmere").string() + "\",\"copie\":true,"))
+      << r.sortie.back();
 }
 
 TEST(EssaiDossiers, CopieTueeEnCoursPuisReprise) {

@@ -217,3 +217,173 @@ test("without the bridge", async () => {
   await page.screenshot({ path: path.join(ARTEFACTS, "page-1040x640-sans-pont.png"), animations: "disabled" });
   await fermer();
 });
+
+// Words that cannot wrap at a space: a piece's address after a failed
+// download, a path in a host error, a place name in the news.
+const EMPREINTE = "3f9a1c7e5b2d8046f1e3a9c5b7d20486e1f3a5c7b9d0e2f4a6c8b1d3e5f7a9c0";
+const ADRESSE = `error sending request for url (http://cdn.cloudmere.example/morceaux/45/${EMPREINTE}.zst)`;
+const CHEMIN =
+  "can't open /home/joueur/.local/share/cloudmere/jeu/Cloudmere/Content/Paks/Terrain/Europe/AuvergneRhoneAlpes/pakchunk12_LinuxNoEditor.ucas.partiel";
+const TAILLES = [["1040x640", { width: 1040, height: 640 }], ["880x560", { width: 880, height: 560 }]];
+const LANGUES = ["en", "fr"];
+
+// Each case: what gets the long word there, the element showing it, the zone
+// it must stay in, and the controls it must leave alone; `fichier` names its
+// screenshots.
+const DETAILS_LONGS = [
+  {
+    nom: "piece address after a failed download",
+    fichier: "adresse",
+    reponses: { ...VITRINE, lanceur_verifier: { ok: null }, installer: { erreur: ADRESSE } },
+    geste: "#b-principal", mot: EMPREINTE,
+    texte: "#detail", zone: ".etat", voisins: [".langues", "#b-outils", "#b-principal"],
+  },
+  {
+    nom: "path in a failed state query",
+    fichier: "chemin",
+    reponses: { ...VITRINE, lanceur_verifier: { ok: null }, etat: { erreur: CHEMIN } },
+    geste: null, mot: CHEMIN,
+    texte: "#detail", zone: ".etat", voisins: [".langues", "#b-outils", "#b-principal"],
+  },
+  {
+    nom: "path in a failed launcher update",
+    fichier: "bandeau",
+    reponses: { ...VITRINE, lanceur_mettre_a_jour: { erreur: CHEMIN } },
+    geste: "#b-lanceur", mot: CHEMIN,
+    texte: "#bandeau-detail", zone: ".bandeau p", voisins: ["#b-lanceur"],
+  },
+];
+
+// Where the text is drawn (its line boxes, not its element's box, which
+// stays put while the text runs out of it), beside the boxes it must respect.
+function boitesDuTexte(page, cas) {
+  return page.evaluate(({ texte, zone, voisins }) => {
+    const plat = (r) => ({ gauche: r.left, droite: r.right, haut: r.top, bas: r.bottom });
+    const plage = document.createRange();
+    plage.selectNodeContents(document.querySelector(texte));
+    const racine = document.scrollingElement;
+    return {
+      contenu: document.querySelector(texte).textContent,
+      texte: plat(plage.getBoundingClientRect()),
+      zone: plat(document.querySelector(zone).getBoundingClientRect()),
+      voisins: voisins.map((v) => [v, plat(document.querySelector(v).getBoundingClientRect())]),
+      fenetre: { droite: window.innerWidth, bas: window.innerHeight },
+      pageDefile: racine.scrollHeight > racine.clientHeight || racine.scrollWidth > racine.clientWidth,
+    };
+  }, cas);
+}
+
+const chevauche = (a, b) => a.gauche < b.droite && b.gauche < a.droite && a.haut < b.bas && b.haut < a.bas;
+
+test("long words in details stay in their zone", { concurrency: 4 }, async (t) => {
+  const essais = [];
+  for (const cas of DETAILS_LONGS) for (const [nomTaille, taille] of TAILLES) for (const langue of LANGUES) {
+    essais.push(t.test(`${cas.nom}, ${nomTaille}, ${langue}`, async () => {
+      const { page, fermer } = await s.ouvrir(navigateur, serveur.base, { taille, langue, reponses: cas.reponses });
+      await pret(page);
+      if (cas.geste) {
+        await page.click(cas.geste);
+        await s.calme(page);
+      }
+      const m = await boitesDuTexte(page, cas);
+      assert.ok(m.contenu.includes(cas.mot), `the long word is shown: ${m.contenu}`);
+      assert.ok(m.texte.gauche >= m.zone.gauche - 0.5 && m.texte.droite <= m.zone.droite + 0.5,
+        `text ${m.texte.gauche}-${m.texte.droite} outside its zone ${m.zone.gauche}-${m.zone.droite}`);
+      for (const [nom, boite] of m.voisins) {
+        assert.ok(!chevauche(m.texte, boite), `the text is drawn over ${nom}`);
+        assert.ok(boite.droite <= m.fenetre.droite && boite.bas <= m.fenetre.bas, `${nom} is pushed out of the window`);
+      }
+      assert.equal(m.pageDefile, false, "the page itself never scrolls");
+      await page.screenshot({ path: path.join(ARTEFACTS, `page-${nomTaille}-${langue}-${cas.fichier}-long.png`), animations: "disabled" });
+      await fermer();
+    }));
+  }
+  await Promise.all(essais);
+});
+
+const NOUVELLES_LONGUES = [
+  {
+    date: "2026-12-14",
+    en: { titre: "Over Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch", nouveau: [`Notes at ${CHEMIN}`] },
+    fr: { titre: "Au-dessus de Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch", corrige: [`Notes dans ${CHEMIN}`] },
+  },
+  { date: "2026-11-02", titre: "Sailboatsandballoonsandsailboatsandballoonsandsailboats", texte: ADRESSE },
+  ...NOUVELLES,
+];
+
+// The news list scrolls vertically only: a long word breaks instead of
+// widening the list.
+test("long words in the news break inside the list", { concurrency: 4 }, async (t) => {
+  const essais = [];
+  for (const [nomTaille, taille] of TAILLES) for (const langue of LANGUES) {
+    essais.push(t.test(`${nomTaille}, ${langue}`, async () => {
+      const { page, fermer } = await s.ouvrir(navigateur, serveur.base, {
+        taille, langue, reponses: { ...VITRINE, nouvelles: { ok: NOUVELLES_LONGUES } },
+      });
+      await pret(page);
+      const m = await page.evaluate(() => {
+        const liste = document.getElementById("nouvelles");
+        return { titre: liste.querySelector("h3").textContent, largeur: [liste.scrollWidth, liste.clientWidth] };
+      });
+      assert.match(m.titre, /Llanfairpwll/);
+      assert.equal(m.largeur[0], m.largeur[1], "the list's content is as wide as the list");
+      await page.screenshot({ path: path.join(ARTEFACTS, `page-${nomTaille}-${langue}-nouvelles-longues.png`), animations: "disabled" });
+      await fermer();
+    }));
+  }
+  await Promise.all(essais);
+});
+
+// The colours of a region of the window, read back from a screenshot.
+async function pixels(page, clip) {
+  const png = await page.screenshot({ clip, animations: "disabled" });
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const toile = document.createElement("canvas");
+    toile.width = image.width;
+    toile.height = image.height;
+    const contexte = toile.getContext("2d");
+    contexte.drawImage(image, 0, 0);
+    const { data } = contexte.getImageData(0, 0, image.width, image.height);
+    const sortie = [];
+    for (let i = 0; i < data.length; i += 4) sortie.push([data[i], data[i + 1], data[i + 2]]);
+    return sortie;
+  }, png.toString("base64"));
+}
+
+// The two language buttons touch: the side of a focused button's ring that
+// lies over its neighbour must be drawn, whichever of the two is pressed.
+test("a language button's focus ring is drawn over its neighbour", { concurrency: 4 }, async (t) => {
+  const SOLEIL = [231, 166, 52];
+  const essais = [];
+  for (const [nomTaille, taille] of TAILLES) for (const choisie of LANGUES) for (const focus of LANGUES) {
+    essais.push(t.test(`${nomTaille}, ${choisie} chosen, ${focus} focused`, async () => {
+      const { page, fermer } = await s.ouvrir(navigateur, serveur.base, { taille, langue: choisie, reponses: VITRINE });
+      await pret(page);
+      await page.keyboard.press("Tab");  // a keyboard user: the focus shows
+      await page.focus(`.langues button[data-langue="${focus}"]`);
+      const b = await page.evaluate(() => {
+        const bouton = document.activeElement;
+        const r = bouton.getBoundingClientRect();
+        return { visible: bouton.matches(":focus-visible"), gauche: r.left, droite: r.right, haut: r.top, bas: r.bottom };
+      });
+      assert.ok(b.visible, "the focus shows");
+      // The ring is 3px wide, 2px off the button: the whole pixels between,
+      // on the side facing the other button, away from the corners.
+      const x = focus === "en" ? Math.ceil(b.droite + 2) : Math.ceil(b.gauche - 5);
+      const largeur = (focus === "en" ? Math.floor(b.droite + 5) : Math.floor(b.gauche - 2)) - x;
+      const y = Math.ceil(b.haut) + 4;
+      const hauteur = Math.floor(b.bas) - 4 - y;
+      assert.ok(largeur >= 2 && hauteur > 10, `ring strip ${largeur}x${hauteur}`);
+      const vus = await pixels(page, { x, y, width: largeur, height: hauteur });
+      const autres = vus.filter((p) => p.some((c, i) => Math.abs(c - SOLEIL[i]) > 8));
+      assert.deepEqual(autres.slice(0, 3), [], `${autres.length} of ${vus.length} pixels of the ring are not its colour`);
+      if (nomTaille === "1040x640" && choisie !== focus)
+        await page.screenshot({ path: path.join(ARTEFACTS, `page-1040x640-${choisie}-focus-${focus}.png`), animations: "disabled" });
+      await fermer();
+    }));
+  }
+  await Promise.all(essais);
+});

@@ -43,6 +43,22 @@ std::expected<MontageLie, std::string> MontageLie::creer(const DossierTemporaire
   return MontageLie(cible);
 }
 
+std::expected<MontageLie, std::string> MontageLie::superposer(const DossierTemporaire& dossier,
+                                                              const fs::path& dessous, const fs::path& dessus,
+                                                              const fs::path& travail,
+                                                              const fs::path& cible) {
+  if (::geteuid() != 0) return std::unexpected("overlay mounts need root");
+  for (const fs::path& chemin : {dessous, dessus, travail, cible})
+    if (!dans(chemin, dossier.chemin()))
+      return std::unexpected("refused: an overlay outside the test folder");
+  espace_de_montage_propre();
+  const std::string options = "lowerdir=" + dessous.string() + ",upperdir=" + dessus.string() +
+                              ",workdir=" + travail.string() + ",redirect_dir=off";
+  if (::mount("overlay", cible.c_str(), "overlay", 0, options.c_str()) != 0)
+    return std::unexpected(std::string("overlay mount failed: ") + std::strerror(errno));
+  return MontageLie(cible);
+}
+
 MontageLie::MontageLie(MontageLie&& autre) noexcept : cible_(std::move(autre.cible_)) {
   autre.cible_.clear();
 }

@@ -1,5 +1,5 @@
 // A bind mount of one folder of a test's temporary folder onto another, for
-// tests of walks that must not enter another volume. Only folders inside the
+// tests of walks that must not enter another volume, or an overlay of two. Only folders inside the
 // test's own temporary folder are ever mounted, in a mount namespace of the
 // test process's own when the system allows it (so a crash can't leave the
 // mount behind), and the mount is undone when the object goes.
@@ -20,6 +20,15 @@ class MontageLie {
   static std::expected<MontageLie, std::string> creer(const DossierTemporaire& dossier,
                                                       const std::filesystem::path& source,
                                                       const std::filesystem::path& cible);
+  // An overlay of `dessous` (read-only layer) and `dessus` (written layer,
+  // `travail` its work folder) on `cible`, with the folder redirects off: a
+  // folder of the lower layer can't be renamed there, the kernel refuses it
+  // as a rename across devices although both paths lie on one mount.
+  static std::expected<MontageLie, std::string> superposer(const DossierTemporaire& dossier,
+                                                           const std::filesystem::path& dessous,
+                                                           const std::filesystem::path& dessus,
+                                                           const std::filesystem::path& travail,
+                                                           const std::filesystem::path& cible);
   MontageLie(MontageLie&& autre) noexcept;
   MontageLie& operator=(MontageLie&&) = delete;
   ~MontageLie();

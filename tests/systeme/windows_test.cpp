@@ -19,6 +19,7 @@
 #include "systeme/environnement.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
+#include "systeme/parente.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -171,6 +172,36 @@ TEST(FaitsWindows, EspaceVolumeEtProcessus) {
   EXPECT_TRUE(jeu_en_marche(programme->parent_path()));
   EXPECT_TRUE(jeu_en_marche(chemin_depuis_texte(cle_chemin(programme->parent_path()))));
   EXPECT_FALSE(jeu_en_marche(tmp.chemin()));
+}
+
+// Keys are separated by "\"; a name with a trailing dot is another text of
+// the same folder, which only the folder's identity tells.
+TEST(SituerDossierWindows, ParLesClesEtParLIdentite) {
+  test::DossierTemporaire tmp;
+  const fs::path jeu = tmp / "Jeux" / "Cloudmere";
+  fs::create_directories(jeu / "Data" / "Maps");
+  fs::create_directories(tmp / "Jeux" / "Cloudmere2");
+  const std::wstring texte_jeu = jeu.native();
+  struct Cas {
+    fs::path chemin;
+    Parente attendue;
+  };
+  const Cas cas[] = {
+      {jeu, Parente::Meme},
+      {texte_jeu + L"\\", Parente::Meme},
+      {jeu / "Data", Parente::Dedans},
+      {jeu / "Data" / "Absent" / "Cloudmere", Parente::Dedans},
+      {tmp / "Jeux", Parente::Contient},
+      {tmp / "Jeux" / "Cloudmere2", Parente::Aucune},
+      {tmp / "Jeux" / "Cloudmere2" / "Cloudmere", Parente::Aucune},
+      {texte_jeu + L".", Parente::Meme},
+      {texte_jeu + L".\\Data.", Parente::Dedans},
+      {texte_jeu + L".\\Data\\Cloudmere", Parente::Dedans},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(situer_dossier(c.chemin, jeu), c.attendue) << texte_chemin(c.chemin);
+
+  EXPECT_TRUE(meme_volume(tmp / "Jeux" / "Cloudmere2" / "Cloudmere", jeu));
+  EXPECT_FALSE(meme_volume("Q:\\Jeux\\Cloudmere", jeu));
 }
 
 TEST(DossiersConnusWindows, DonneesEtTemporaire) {

@@ -326,6 +326,46 @@ TEST_F(EssaiWine, FoldersMovesAndUninstall) {
   EXPECT_EQ(lire_fichier(copie / "sauvegarde.txt"), "à garder");
 }
 
+// Windows keys are separated by "\", and a drive letter mapped onto a folder
+// inside the game folder is another path to it: the preview and both kinds of
+// move refuse each of these, and the game stays whole where it was.
+TEST_F(EssaiWine, MovesIntoTheGameFolderAreRefused) {
+  DossierTemporaire racine;
+  const fs::path donnees = racine / "donnees";
+  const std::string d = windows(donnees);
+  fs::create_directories(racine / "Jeux");
+  ResultatProcessus r = essai_windows({d, "dossier", windows(racine / "Jeux")});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  const fs::path jeu = racine / "Jeux" / "Cloudmere";
+  creer_jeu(jeu, {{"Bin/jeu.exe", "programme"}, {"Data/Maps/carte", std::string(5000, 'c')}});
+  const auto contenu = contenu_dossier(jeu);
+  const std::string reglage = lire_fichier(donnees / "config.json");
+  const Lecteur lecteur(prefixe(), "n", jeu / "Data");
+
+  const std::string dedans = "ERREUR This folder is inside the game folder. Choose another place.";
+  struct Cas {
+    std::string parent;
+    std::string erreur;
+  };
+  const Cas cas[] = {
+      {windows(jeu), "ERREUR The game is already in this folder."},
+      {windows(jeu / "Data"), dedans},
+      {lecteur.windows(jeu / "Data"), dedans},
+      {lecteur.windows(jeu / "Data" / "Maps"), dedans},
+  };
+  for (const Cas& c : cas) {
+    for (const std::vector<std::string>& commande : {std::vector<std::string>{d, "examiner", c.parent},
+                                                     {d, "deplacer", c.parent},
+                                                     {d, "deplacer", c.parent, "--copie"}}) {
+      r = essai_windows(commande);
+      EXPECT_EQ(r.sortie, Lignes{c.erreur}) << ::testing::PrintToString(commande);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(contenu_dossier(jeu), contenu) << ::testing::PrintToString(commande);
+      EXPECT_EQ(lire_fichier(donnees / "config.json"), reglage);
+    }
+  }
+}
+
 TEST_F(EssaiWine, ServerStatusAndLauncherUpdate) {
   DossierTemporaire arbre{"arbre"};
   DossierTemporaire donnees{"donnees"};
