@@ -8,8 +8,10 @@
 #include "main/services/json.h"
 #include "main/services/langue.h"
 #include "main/services/lecture_json.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/fichiers.h"
+#include "systeme/flux_fichier.h"
 
 namespace lanceur {
 
@@ -57,7 +59,7 @@ void entretenir_dossier_defaut(const ContexteDossiers& contexte) {
   const fs::path ancien_telechargement = contexte.donnees / ANCIEN_TELECHARGEMENT;
   if (est_un_dossier(genre_de(ancien_telechargement)) && !existe(contexte.dossier_telechargement))
     (void)renommer(ancien_telechargement, contexte.dossier_telechargement);
-  if (!existe(contexte.marqueur)) (void)ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR);
+  if (!existe(contexte.marqueur)) (void)ecrire_fichier_durable(contexte.marqueur, TEXTE_MARQUEUR);
 }
 
 }  // namespace
@@ -79,7 +81,7 @@ ContexteDossiers charger_dossiers(const fs::path& donnees) {
   // Only an absolute path is a choice; anything else means the default.
   if (reglage && reglage->dossier_jeu) {
     fs::path choisi = chemin_depuis_texte(*reglage->dossier_jeu);
-    if (choisi.is_absolute()) return construire_contexte(donnees, std::move(choisi), false);
+    if (est_chemin_absolu(choisi)) return construire_contexte(donnees, std::move(choisi), false);
   }
   ContexteDossiers contexte = construire_contexte(donnees, donnees / NOM_DOSSIER_DEFAUT, true);
   entretenir_dossier_defaut(contexte);
@@ -90,9 +92,8 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
   const auto impossible = [](const std::error_code& ec) {
     return echec(choisir(MSG_REGLAGE_IMPOSSIBLE, texte_erreur(ec)));
   };
-  std::error_code ec;
-  ec = creer_dossiers(donnees);
-  if (ec) return impossible(ec);
+  const bool dossier_nouveau = !existe(donnees);
+  if (const auto erreur = creer_dossiers(donnees)) return impossible(erreur);
 
   std::string texte = "{}";
   if (dossier_jeu) {
@@ -102,10 +103,14 @@ Resultat<void> enregistrer_reglage(const fs::path& donnees, const std::optional<
     ecrire_chaine_json(texte, texte_chemin(*dossier_jeu));
     texte += "\n}";
   }
-  const fs::path nouveau = donnees / NOM_REGLAGE_NOUVEAU;
-  if (const auto erreur = ecrire_fichier_entier(nouveau, texte)) return impossible(erreur);
-  // A rename replaces the old file at once: a reader sees one or the other.
-  if (const auto erreur = renommer(nouveau, donnees / NOM_REGLAGE)) return impossible(erreur);
+  // A reader, or the machine after a power cut, sees the old setting or the
+  // new one, never a file half-written or empty.
+  if (const auto erreur = remplacer_fichier(donnees / NOM_REGLAGE, donnees / NOM_REGLAGE_NOUVEAU, texte))
+    return impossible(erreur);
+  // A data folder made just now must itself be on the disk for its setting
+  // to be.
+  if (dossier_nouveau && donnees.has_parent_path())
+    if (const auto erreur = synchroniser_dossier(donnees.parent_path())) return impossible(erreur);
   return {};
 }
 

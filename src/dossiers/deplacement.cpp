@@ -14,6 +14,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "main/services/taille.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
@@ -104,7 +105,7 @@ Resultat<FichierCopie> copier_fichier(Copie& copie, const fs::path& relatif) {
   const fs::path source = copie.source / relatif;
   const fs::path cible = copie.cible / relatif;
   std::error_code erreur;
-  erreur = creer_dossiers(cible.parent_path());
+  erreur = creer_dossiers(chemin_parent(cible));
   if (erreur) return echec(message_copie_impossible(erreur));
   auto lecteur = FichierLecture::ouvrir(source);
   if (!lecteur) return echec(message_lecture_impossible(source, lecteur.error()));
@@ -160,9 +161,6 @@ Resultat<void> copier_et_verifier(Copie& copie, const std::vector<FichierACopier
       return echec(choisir(MSG_COPIE_ABIMEE, texte_chemin(fichier.relatif)));
   }
 
-  std::error_code erreur;
-  fs::copy_file(contexte.marqueur, copie.cible / NOM_MARQUEUR, fs::copy_options::overwrite_existing, erreur);
-  if (erreur) return echec(message_copie_impossible(erreur));
   // The copy is on the disk, not only in the system's cache, before its copy
   // marker goes: the old folder goes once the setting names the copy. The
   // flush takes a while on a large game, and a launcher stopped in it leaves
@@ -170,8 +168,13 @@ Resultat<void> copier_et_verifier(Copie& copie, const std::vector<FichierACopier
   // the setting does not name.
   if (auto echec_synchro = synchroniser_volume(copie.cible))
     return echec(message_copie_impossible(echec_synchro));
+  // The marker, then the copy marker's removal, each on the disk before the
+  // next step: a power cut leaves an unfinished copy or a finished one.
+  if (auto erreur = dupliquer_fichier(contexte.marqueur, copie.cible / NOM_MARQUEUR))
+    return echec(message_copie_impossible(erreur));
   if (auto echec_marqueur = supprimer_entree(copie.cible / NOM_COPIE_EN_COURS))
     return echec(message_copie_impossible(echec_marqueur));
+  if (auto erreur = synchroniser_dossier(copie.cible)) return echec(message_copie_impossible(erreur));
   return enregistrer_reglage(contexte.donnees, copie.cible);
 }
 
@@ -190,8 +193,14 @@ Resultat<void> degager_destination(const fs::path& destination) {
   return {};
 }
 
+std::error_code synchroniser_parents(const fs::path& source, const fs::path& cible) {
+  if (auto erreur = synchroniser_dossier(cible.parent_path())) return erreur;
+  if (cle_chemin(source.parent_path()) == cle_chemin(cible.parent_path())) return {};
+  return synchroniser_dossier(source.parent_path());
+}
+
 Resultat<void> ecrire_copie_en_cours(const fs::path& destination) {
-  if (auto erreur = ecrire_fichier_entier(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS))
+  if (auto erreur = ecrire_fichier_durable(destination / NOM_COPIE_EN_COURS, TEXTE_COPIE_EN_COURS))
     return echec(choisir(MSG_ECRITURE_IMPOSSIBLE, decrire_erreur_fichier(erreur)));
   return {};
 }
@@ -210,6 +219,13 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
     signaler_progression(suivi, "deplacement", 0, 0, true);
     const std::error_code erreur = renommer(contexte.dossier_jeu, destination);
     if (!erreur) {
+      // The rename on the disk, in both folders, before the setting names
+      // the new place: a power cut never leaves a setting that names an
+      // empty place while the game sits in the old one.
+      if (auto echec_synchro = synchroniser_parents(contexte.dossier_jeu, destination)) {
+        (void)renommer(destination, contexte.dossier_jeu);
+        return echec(choisir(MSG_DEPLACEMENT_IMPOSSIBLE, decrire_erreur_fichier(echec_synchro)));
+      }
       if (auto enregistre = enregistrer_reglage(contexte.donnees, destination); !enregistre) {
         (void)renommer(destination, contexte.dossier_jeu);
         return std::unexpected(enregistre.error());
@@ -228,8 +244,8 @@ Resultat<std::string> deplacer_jeu(const ContexteDossiers& contexte, const fs::p
   std::uint64_t total = 0;
   for (const FichierACopier& fichier : liste) total += fichier.taille;
 
-  if (destination.has_parent_path()) {
-    const auto libre = espace_libre(destination.parent_path());
+  if (const fs::path parent = chemin_parent(destination); !parent.empty()) {
+    const auto libre = espace_libre(parent);
     if (libre && *libre < total + MARGE_ESPACE)
       return echec(
           choisir(MSG_PLACE_INSUFFISANTE, formater_taille(total + MARGE_ESPACE), formater_taille(*libre)));

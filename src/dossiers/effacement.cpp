@@ -12,6 +12,7 @@
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
 #include "main/services/texte_ascii.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 
@@ -34,13 +35,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The path without trailing separators, or nothing for a root or a path with
-// no last component (which has no parent to be deleted from).
+// The path made absolute by the system's rules, without trailing separators,
+// or nothing for a root or a path with no last component (which has no
+// parent to be deleted from).
 std::optional<fs::path> dossier_a_effacer(const fs::path& dossier) {
-  fs::path propre = dossier.lexically_normal();
-  while (propre.has_relative_path() && propre.filename().empty()) propre = propre.parent_path();
-  if (!propre.has_parent_path() || propre.parent_path() == propre) return std::nullopt;
-  const fs::path nom = propre.filename();
+  const std::optional<fs::path> absolu = chemin_absolu(dossier);
+  if (!absolu) return std::nullopt;
+  const fs::path nom = nom_final(*absolu);
+  const fs::path parent = chemin_parent(*absolu);
+  if (nom.empty() || parent.empty()) return std::nullopt;
+  const fs::path propre = parent / nom;
   if (nom.empty() || nom == "." || nom == "..") return std::nullopt;
   return propre;
 }

@@ -6,6 +6,7 @@
 #include "dossiers/contexte.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/langue.h"
+#include "systeme/chemins.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
@@ -42,16 +43,16 @@ GenreDossier classer_dossier(const fs::path& chemin) {
 Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
   // The folder picker never gives a name that is not text; one from the test
   // command line would be saved in the settings as another, U+FFFD, name.
-  if (!parent.is_absolute() || !est_chemin_texte(parent) ||
+  if (!est_chemin_absolu(parent) || !est_chemin_texte(parent) ||
       !est_un_dossier(genre_cible(parent).value_or(GenreEntree::Absent)))
     return echec(choisir(MSG_DOSSIER_INTROUVABLE));
   if (est_fichier_sans_lien(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;
   const auto programme = chemin_executable();
-  if (programme && programme->has_parent_path()) {
+  if (programme && !chemin_parent(*programme).empty()) {
     // The kernel names the program by its real path: compare the candidate
     // as written and through its links.
-    const std::string cle_lanceur = cle_chemin(programme->parent_path());
+    const std::string cle_lanceur = cle_chemin(chemin_parent(*programme));
     std::error_code ec;
     const fs::path reel = fs::weakly_canonical(candidat, ec);
     if (cle_chemin(candidat) == cle_lanceur || (!ec && cle_chemin(reel) == cle_lanceur))

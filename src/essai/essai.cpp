@@ -13,6 +13,7 @@
 #include "installation/adresse_serveur.h"
 #include "main/services/chemin_texte.h"
 #include "main/services/message_exception.h"
+#include "systeme/chemins.h"
 #include "systeme/environnement.h"
 
 namespace lanceur {
@@ -27,19 +28,12 @@ std::optional<std::string> base_depuis_environnement() {
   return base;
 }
 
-// Resolved against the current folder and normalised; the argument as given
-// when that fails, and an empty one stays empty.
+// Resolved against the current folder and normalised by the system's rules;
+// the argument as given when that fails, and an empty one stays empty.
 std::filesystem::path rendre_absolu(const std::string& argument) {
   const std::filesystem::path chemin = chemin_depuis_texte(argument);
   if (argument.empty()) return chemin;
-#ifdef _WIN32
-  // A verbatim path is taken exactly as written.
-  if (argument.starts_with("\\\\?\\")) return chemin;
-#endif
-  std::error_code erreur;
-  std::filesystem::path absolu = std::filesystem::absolute(chemin, erreur);
-  if (erreur) return chemin;
-  return absolu.lexically_normal();
+  return chemin_absolu(chemin).value_or(chemin);
 }
 
 // What escapes a subcommand ends the run with a sentence and exit code 1,

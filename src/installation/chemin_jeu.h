@@ -14,7 +14,8 @@ namespace lanceur {
 inline constexpr Paire MSG_CHEMIN_REFUSE{"path refused: {}", "chemin refusé : {}"};
 
 // Refused: the empty text, a leading "/", any "\", ":" or NUL byte, an
-// empty, "." or ".." component, and a first component that names one of the
+// empty, "." or ".." component, a component the system takes for a device
+// (est_nom_de_peripherique), and a first component that names one of the
 // launcher's own entries at the top of the game folder (the piece cache, the
 // installed-manifest copy and its temporary, the two markers), compared by
 // the platform's path key. Otherwise `base` joined part by part.

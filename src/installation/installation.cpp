@@ -333,7 +333,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   ec = creer_dossiers(dossier);
   if (ec) return echec(choisir(MSG_CREATION_DOSSIER_JEU, decrire_erreur_fichier(ec)));
   if (!est_genre(contexte.marqueur, GenreEntree::Fichier, true)) {
-    if (const std::error_code e = ecrire_fichier_entier(contexte.marqueur, TEXTE_MARQUEUR))
+    if (const std::error_code e = ecrire_fichier_durable(contexte.marqueur, TEXTE_MARQUEUR))
       return echec(choisir(MSG_ECRITURE_DOSSIER_JEU, decrire_erreur_fichier(e)));
   }
 
@@ -368,9 +368,8 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
     if (local) nettoyer(dossier, *local, *serveur, liberation);
     rendre_executable(dossier, serveur->executable);
     const fs::path copie_nouvelle = chemin_json_nouveau(contexte.manifeste_local);
-    if (const std::error_code e = ecrire_fichier_entier(copie_nouvelle, serialiser_manifeste(*serveur)))
-      return echec(message_erreur_io(e));
-    if (const std::error_code e = renommer(copie_nouvelle, contexte.manifeste_local))
+    if (const std::error_code e =
+            remplacer_fichier(contexte.manifeste_local, copie_nouvelle, serialiser_manifeste(*serveur)))
       return echec(message_erreur_io(e));
     effacer_cache(contexte.dossier_telechargement, liberation);
   }

@@ -9,8 +9,10 @@
 #include "main/services/empreinte.h"
 #include "main/services/en_parallele.h"
 #include "main/services/somme_bornee.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
+#include "systeme/fichiers.h"
 
 namespace lanceur {
 
@@ -18,9 +20,7 @@ namespace fs = std::filesystem;
 
 bool est_fichier_de_taille(const fs::path& chemin, std::uint64_t taille) {
   if (!est_genre(chemin, GenreEntree::Fichier, true)) return false;
-  std::error_code erreur;
-  const std::uintmax_t reelle = fs::file_size(chemin, erreur);
-  return !erreur && reelle == taille;
+  return taille_fichier(chemin) == taille;
 }
 
 Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_jeu,
@@ -33,10 +33,17 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
 
   // A file named as another file's temporary would be truncated by that
   // file's rebuild and then moved onto it: it is refused, in either order.
+  // Compared by the system's key of the manifest texts, which lie under one
+  // folder: "x.nouveau." is that temporary on Windows.
   std::unordered_set<std::string> temporaires;
   for (const Fichier& f : fichiers_serveur)
-    if (const auto chemin = joindre_chemin(dossier_jeu, f.chemin))
-      temporaires.insert(cle_chemin(chemin_temporaire(*chemin)));
+    if (joindre_chemin(dossier_jeu, f.chemin)) temporaires.insert(cle_nom_relatif(f.chemin + ".nouveau"));
+
+  // Two texts that the system takes for one name ("a." and "a" on Windows)
+  // would write one file twice, and every install would fetch the pieces of
+  // one of them again: the second is refused. One text listed twice stays
+  // two entries of one file.
+  std::unordered_map<std::string, std::string_view> cles;
 
   // Paths and presence first, in order: the first refused path ends the
   // listing before any file is read.
@@ -46,7 +53,10 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const fs::path& dossier_
   for (const Fichier& f : fichiers_serveur) {
     auto chemin = joindre_chemin(dossier_jeu, f.chemin);
     if (!chemin) return echec(std::move(chemin.error()));
-    if (temporaires.contains(cle_chemin(*chemin))) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
+    std::string cle = cle_nom_relatif(f.chemin);
+    if (temporaires.contains(cle)) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
+    const auto [premier, nouveau] = cles.try_emplace(std::move(cle), f.chemin);
+    if (!nouveau && premier->second != f.chemin) return echec(choisir(MSG_CHEMIN_REFUSE, f.chemin));
     if (est_fichier_de_taille(*chemin, f.taille)) presents.push_back(chemins.size());
     chemins.push_back(std::move(*chemin));
   }

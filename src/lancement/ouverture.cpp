@@ -8,6 +8,8 @@
 #include "main/services/chemin_texte.h"
 #include "main/services/erreurs.h"
 #include "main/services/langue.h"
+#include "systeme/chemins.h"
+#include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
 #include "systeme/processus.h"
 
@@ -24,7 +26,7 @@ std::optional<std::filesystem::path> dossier_a_montrer(std::filesystem::path che
   for (;;) {
     if (chemin.empty()) return std::nullopt;
     if (est_un_dossier(genre_cible(chemin).value_or(GenreEntree::Absent))) return chemin;
-    std::filesystem::path parent = chemin.parent_path();
+    std::filesystem::path parent = chemin_parent(chemin);
     if (parent == chemin) return std::nullopt;
     chemin = std::move(parent);
   }
@@ -38,7 +40,7 @@ Resultat<void> ouvrir_dossier(Hote& application) {
   const auto dossier = dossier_a_montrer(contexte->dossier_jeu);
   if (!dossier) return echec(choisir(MSG_DISQUE_JEU_INTROUVABLE));
   // Dropping the handle leaves the file manager running on its own.
-  const auto processus = Processus::demarrer(std::string(GESTIONNAIRE_FICHIERS), {argument_chemin(*dossier)});
+  const auto processus = Processus::demarrer(programme_gestionnaire_fichiers(), {argument_chemin(*dossier)});
   if (!processus) return echec(texte_erreur(processus.error()));
   return {};
 }

@@ -1,5 +1,5 @@
 // Showing the game folder in the file manager: the folder itself or its
-// nearest existing parent, handed to "xdg-open" ("explorer" on Windows) as
+// nearest existing parent, handed to programme_gestionnaire_fichiers() as
 // one argument.
 #pragma once
 
@@ -7,12 +7,6 @@
 #include "main/services/resultat.h"
 
 namespace lanceur {
-
-#ifdef _WIN32
-inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "explorer";
-#else
-inline constexpr std::string_view GESTIONNAIRE_FICHIERS = "xdg-open";
-#endif
 
 // The body of `ouvrir_dossier`, run on the window's thread: never waits for
 // the file manager. A failed start answers the error's own text.

@@ -2,6 +2,7 @@
 
 #include "dossiers/contexte.h"
 #include "main/services/chemin_texte.h"
+#include "systeme/chemins.h"
 #include "systeme/faits.h"
 
 namespace lanceur {
@@ -12,7 +13,7 @@ Resultat<std::optional<std::string>> choisir_dossier(Hote& application, const st
   DemandeChoixDossier demande;
   demande.titre = titre;
   demande.proprietaire = fenetre_principale(application);
-  demande.depart = ancetre_existant(contexte->dossier_jeu.parent_path());
+  demande.depart = ancetre_existant(chemin_parent(contexte->dossier_jeu));
   const auto choix = application.choisir_dossier(demande);
   if (!choix) return std::optional<std::string>();
   return std::optional<std::string>(texte_chemin(*choix));

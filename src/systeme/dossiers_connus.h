@@ -22,4 +22,10 @@ std::optional<std::filesystem::path> chemin_executable();
 
 std::uint32_t id_processus();
 
+// The file manager, to start with a folder as its one argument: on Windows
+// explorer.exe of the Windows folder, by its full path, so that no program of
+// that name in the launcher's or the working folder is ever started;
+// "xdg-open" here, found in PATH.
+std::filesystem::path programme_gestionnaire_fichiers();
+
 }  // namespace lanceur

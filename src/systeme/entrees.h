@@ -107,6 +107,8 @@ std::error_code supprimer_arbre(const std::filesystem::path& chemin, LiberationD
 // Renames `source` to `cible` in one step, replacing a file at `cible`. The
 // system's error is returned unchanged; erreur_autre_volume tells the one a
 // rename between two volumes gives, for callers that then copy instead.
+// Durable once the folders of both names are flushed (synchroniser_dossier);
+// Windows writes it through before returning (MOVEFILE_WRITE_THROUGH).
 std::error_code renommer(const std::filesystem::path& source, const std::filesystem::path& cible);
 
 // Whether `erreur` is the system's refusal to rename across volumes (EXDEV

@@ -37,8 +37,19 @@ class FichierLecture {
 class FichierEcriture {
  public:
   // Created with `droits` (less the process's umask), or truncated when it
-  // exists.
+  // is a regular file. Nothing else is ever opened, so nothing is written
+  // through and nothing blocks: a link at `chemin` (even one leading nowhere)
+  // gives the system's "too many links" error (ELOOP here,
+  // ERROR_STOPPED_ON_SYMLINK there), a folder one equal to
+  // std::errc::is_a_directory, a pipe or a device one equal to
+  // std::errc::invalid_argument.
   static std::expected<FichierEcriture, std::error_code> creer(
+      const std::filesystem::path& chemin, std::filesystem::perms droits = std::filesystem::perms(0666));
+  // A new file, for a temporary name: any entry at `chemin` (a link, a pipe,
+  // a file) gives the system's "already exists" error (EEXIST here,
+  // ERROR_FILE_EXISTS there) and is left alone, never followed. Callers remove what stands there first
+  // (supprimer_entree), so an entry planted in between is refused too.
+  static std::expected<FichierEcriture, std::error_code> creer_nouveau(
       const std::filesystem::path& chemin, std::filesystem::perms droits = std::filesystem::perms(0666));
 
   FichierEcriture(FichierEcriture&& autre) noexcept;
@@ -47,6 +58,10 @@ class FichierEcriture {
 
   // Writes every byte or reports the first failure.
   std::error_code ecrire(std::span<const std::byte> octets);
+  // The file's data written so far, and what is needed to read it back
+  // (its length), on the disk before the call returns (fdatasync here,
+  // FlushFileBuffers there).
+  std::error_code synchroniser();
   // Closing can report a late write failure; the handle is gone either way.
   std::error_code fermer();
 
@@ -59,5 +74,13 @@ class FichierEcriture {
 // volume at once where the system can (syncfs), else each file of the tree
 // in turn (FlushFileBuffers on Windows), links and other volumes left alone.
 std::error_code synchroniser_volume(const std::filesystem::path& chemin);
+
+// The entries of the folder `chemin` (links followed) on the disk: a file
+// created, renamed into or removed from it stays so after a power cut. Where
+// the system refuses to flush a folder as a normal answer (file systems that
+// don't flush folders: EINVAL or EOPNOTSUPP here; access denied, invalid
+// function or not supported there), the call succeeds: the change is then
+// written with the volume's own metadata.
+std::error_code synchroniser_dossier(const std::filesystem::path& chemin);
 
 }  // namespace lanceur

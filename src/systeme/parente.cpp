@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/services/separateur.h"
+#include "systeme/chemins.h"
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/identite.h"
@@ -29,7 +30,7 @@ std::optional<fs::path> dossier_existant(const fs::path& chemin) {
   fs::path courant = sans_separateur_final(chemin);
   for (std::size_t n = 0; n < COMPOSANTS_MAX && !courant.empty(); ++n) {
     if (est_un_dossier(genre_cible(courant).value_or(GenreEntree::Absent))) return courant;
-    fs::path parent = courant.parent_path();
+    fs::path parent = chemin_parent(courant);
     if (parent == courant) break;
     courant = std::move(parent);
   }

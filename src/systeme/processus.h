@@ -21,13 +21,16 @@ class Processus {
  public:
   // Starts `programme` with `arguments` (argv[1] onwards; argv[0] is the
   // program's own text). A program text without a separator is looked up in
-  // PATH (e.g. "xdg-open", "explorer"); any other is used as it stands, a
-  // relative one from the launcher's own working folder. On Windows the
-  // command line is the program and the arguments, each quoted as the
-  // system's parsing rules need, and no creation flags are given. With `dossier` the child
-  // starts in that working folder. The standard input, output and error are
-  // inherited; every other descriptor is closed in the child, and its signal
-  // mask and handlers start at their defaults.
+  // PATH (e.g. "xdg-open"; on Windows the system's search, which looks in the
+  // program's and the working folder first, so a system program is given by
+  // its full path); any other is used as it stands, a relative one from the
+  // launcher's own working folder. On Windows the command line is the
+  // program and the arguments, each quoted as the system's parsing rules
+  // need, and the only creation flag is the one that names the handles to
+  // inherit. With `dossier` the child starts in that working folder. The
+  // standard input, output and error are inherited; every other descriptor
+  // or handle stays out of the child, and its signal mask and handlers start
+  // at their defaults.
   // A program that can't be started (missing, not executable, bad working
   // folder) is an error of this call, e.g. ENOENT, never a child exiting 127.
   static std::expected<Processus, std::error_code> demarrer(

@@ -187,15 +187,17 @@ TEST(EnregistrerReglage, EchecLaisseLAncienFichier) {
   ASSERT_TRUE(enregistrer_reglage(donnees.chemin(), fs::path("/srv/ancien")).has_value());
   const std::string ancien = test::lire_fichier(donnees / "config.json");
 
-  // The file being written can't be made.
+  // The file being written can't be made: a folder that is not empty holds
+  // its name.
   fs::create_directories(donnees / "config.json.nouveau" / "occupe");
   EXPECT_EQ(enregistrer_reglage(donnees.chemin(), fs::path("/srv/nouveau")),
-            echec("the setting can't be saved (Is a directory (os error 21))"));
+            echec("the setting can't be saved (Directory not empty (os error 39))"));
   {
     Langue langue(false);
     EXPECT_EQ(enregistrer_reglage(donnees.chemin(), std::nullopt),
-              echec("r\xC3\xA9glage impossible \xC3\xA0 enregistrer (Is a directory (os error 21))"));
+              echec("r\xC3\xA9glage impossible \xC3\xA0 enregistrer (Directory not empty (os error 39))"));
   }
+  EXPECT_TRUE(fs::exists(donnees / "config.json.nouveau" / "occupe"));
   EXPECT_EQ(test::lire_fichier(donnees / "config.json"), ancien);
 
   // The data folder can't be made.
@@ -207,15 +209,19 @@ TEST(EnregistrerReglage, EchecLaisseLAncienFichier) {
   EXPECT_TRUE(resultat.error().ends_with(" (os error 17))")) << resultat.error();
 }
 
-TEST(EnregistrerReglage, RenommageImpossibleLaisseLeNouveau) {
+// A new setting that can't take its name is not left behind; a leftover
+// from an earlier run is replaced.
+TEST(EnregistrerReglage, RenommageImpossibleNeLaissePasLeNouveau) {
   test::DossierTemporaire donnees;
   fs::create_directories(donnees / "config.json" / "occupe");
   const auto resultat = enregistrer_reglage(donnees.chemin(), std::nullopt);
   ASSERT_FALSE(resultat.has_value());
   EXPECT_TRUE(resultat.error().starts_with("the setting can't be saved (")) << resultat.error();
-  EXPECT_EQ(test::lire_fichier(donnees / "config.json.nouveau"), "{}");
+  EXPECT_FALSE(fs::exists(donnees / "config.json.nouveau"));
   fs::remove_all(donnees / "config.json");
-  ASSERT_TRUE(enregistrer_reglage(donnees.chemin(), std::nullopt).has_value());  // overwrites it
+  test::ecrire_fichier(donnees / "config.json.nouveau", "{\"dossier_jeu\": \"/ancien\"}");
+  ASSERT_TRUE(enregistrer_reglage(donnees.chemin(), std::nullopt).has_value());
+  EXPECT_EQ(test::lire_fichier(donnees / "config.json"), "{}");
   EXPECT_FALSE(fs::exists(donnees / "config.json.nouveau"));
 }
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "dossiers/genre.h"
@@ -380,6 +381,36 @@ TEST(DeplacerJeu, PlaceInsuffisantePourLesFichiersListes) {
   EXPECT_TRUE(reponse.error().starts_with("Not enough space on this drive: ")) << reponse.error();
   EXPECT_FALSE(fs::exists(volume.chemin() / "Ailleurs" / "Cloudmere"));
   EXPECT_TRUE(fs::exists(jeu / "a"));
+}
+
+// The copy marker goes before the setting names the copy: when its removal
+// fails (a file mounted over it answers EBUSY), the setting still names the
+// old folder, whole.
+TEST(DeplacerJeu, MarqueurDeCopieQuiResisteLaisseLeReglage) {
+  Deplacement d;
+  const fs::path destination = d.racine / "Ailleurs" / "Cloudmere";
+  fs::create_directories(d.racine / "Ailleurs");
+  test::ecrire_fichier(d.racine / "bouchon", "bouchon");
+  std::optional<test::MontageLie> montage;
+  std::string raison;
+  d.a_chaque_rapport = [&](const Progression& p) {
+    if (p.etape != "copie" || montage || !raison.empty()) return;
+    auto monte = test::MontageLie::creer(d.racine, d.racine / "bouchon", destination / NOM_COPIE_EN_COURS);
+    if (monte)
+      montage.emplace(std::move(*monte));
+    else
+      raison = monte.error();
+  };
+  const std::string reglage = d.reglage();
+  const auto avant = test::contenu_dossier(d.jeu);
+  const auto r = d.deplacer(d.racine / "Ailleurs", true);
+  if (!raison.empty()) GTEST_SKIP() << raison << ": can't make the copy marker's removal fail";
+  ASSERT_TRUE(montage.has_value());
+  ASSERT_FALSE(r.has_value());
+  EXPECT_TRUE(r.error().starts_with("Copy failed (")) << r.error();
+  EXPECT_EQ(d.reglage(), reglage);
+  EXPECT_EQ(charger_dossiers(d.donnees).dossier_jeu, d.jeu);
+  EXPECT_EQ(test::contenu_dossier(d.jeu), avant);
 }
 
 TEST(DeplacerJeu, AncienDossierQuiResisteResteSignaleDansLeSucces) {

@@ -3,6 +3,7 @@
 // reads them.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -182,6 +183,81 @@ TEST(EssaiInstallation, ARelativeOrOddDataFolderIsMadeAbsoluteFirst) {
     EXPECT_NE(resultat_json(r).find(fmt::format(R"("dossier":"{}")", (parent / "donnees" / "jeu").string())),
               std::string::npos)
         << argument << ": " << resultat_json(r);
+  }
+}
+
+// Links and pipes planted at the names the launcher writes, in the data
+// folder and the game folder: none is written through (a link's target stays
+// as it was, or absent) and none is waited on; the command answers within
+// its bound, OK where the name is one the launcher replaces.
+TEST(EssaiInstallation, LinksAndPipesAtTheLaunchersNamesAreNeverWrittenThrough) {
+  enum class Genre { LienFichier, LienPendant, Tube };
+  struct Cas {
+    std::string entree;  // under the data folder; "<f>" is the first game file
+    Genre genre;
+    std::string commande;
+    bool reussit;  // false: OK or a clear error
+  };
+  const Cas cas[] = {
+      {"config.json.nouveau", Genre::LienFichier, "dossier", true},
+      {"config.json.nouveau", Genre::LienPendant, "dossier", true},
+      {"config.json.nouveau", Genre::Tube, "dossier", true},
+      {"jeu/lanceur-nuvolane.txt", Genre::LienPendant, "etat", true},
+      {"jeu/lanceur-nuvolane.txt", Genre::LienPendant, "installer", false},
+      {"jeu/lanceur-nuvolane.txt", Genre::Tube, "installer", false},
+      {"jeu/lanceur-nuvolane.txt", Genre::Tube, "dossier", true},
+      {"jeu/lanceur-version.json.nouveau", Genre::LienFichier, "installer", true},
+      {"jeu/lanceur-version.json.nouveau", Genre::Tube, "installer", true},
+      {"jeu/<f>.nouveau", Genre::LienFichier, "installer", false},
+      {"jeu/<f>.nouveau", Genre::Tube, "installer", false},
+  };
+  for (const Cas& c : cas) {
+    JeuPublie jeu;
+    std::string relatif = c.entree;
+    if (const auto i = relatif.find("<f>"); i != std::string::npos)
+      relatif.replace(i, 3, jeu.manifeste().fichiers.front().chemin);
+    const std::string trace = relatif + " (" + std::to_string(static_cast<int>(c.genre)) + ") " + c.commande;
+    SCOPED_TRACE(trace);
+    const fs::path entree = jeu.donnees() / relatif;
+    const fs::path cible = jeu.donnees().parent_path() / "cible";
+    fs::create_directories(entree.parent_path());
+    switch (c.genre) {
+      case Genre::LienFichier:
+        ecrire_fichier(cible, "cible");
+        fs::create_symlink(cible, entree);
+        break;
+      case Genre::LienPendant: fs::create_symlink(cible, entree); break;
+      case Genre::Tube: ASSERT_EQ(::mkfifo(entree.c_str(), 0600), 0); break;
+    }
+    const fs::path parent = jeu.donnees().parent_path() / "Parent";
+    fs::create_directories(parent);
+    std::vector<std::string> arguments{c.commande};
+    if (c.commande == "dossier") arguments.push_back(parent.string());
+    OptionsProcessus options;
+    options.delai = std::chrono::seconds(20);
+    const ResultatProcessus r = jeu.lancer(arguments, options);
+
+    EXPECT_FALSE(r.delai_depasse) << "blocked";
+    EXPECT_EQ(r.signal, std::nullopt);
+    ASSERT_FALSE(r.sortie.empty());
+    if (c.reussit) {
+      EXPECT_EQ(r.code, 0) << r.sortie.back();
+    } else if (r.code != 0) {
+      EXPECT_TRUE(r.sortie.back().starts_with("ERREUR ")) << r.sortie.back();
+    }
+    if (c.genre == Genre::LienFichier) {
+      EXPECT_EQ(lire_fichier(cible), "cible");
+    } else if (c.genre == Genre::LienPendant) {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(cible)));
+    }
+    if (c.commande == "dossier" && r.code == 0) {
+      EXPECT_NE(lire_fichier(jeu.donnees() / "config.json").find(parent.string()), std::string::npos);
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(jeu.donnees() / "config.json")));
+    }
+    if (c.commande == "installer" && r.code == 0) {
+      EXPECT_TRUE(jeu.jeu_complet());
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(jeu.dossier_jeu() / "lanceur-version.json")));
+    }
   }
 }
 

@@ -50,6 +50,29 @@ TEST(JoindreChemin, JointurePartieParPartie) {
   EXPECT_EQ(joindre_chemin("/base", ".cache"), fs::path("/base/.cache"));
 }
 
+// A device name opens the device on Windows, whatever follows it; here it is
+// an ordinary name.
+TEST(JoindreChemin, NomsDePeripheriquesSelonLeSysteme) {
+#ifdef _WIN32
+  const bool refuses = true;
+#else
+  const bool refuses = false;
+#endif
+  for (const char* texte : {"nul.txt", "Data/aux.txt", "COM1", "CON.txt", "lpt9/x", "prn.tar.gz", "Nul "}) {
+    const auto r = joindre_chemin("/base", texte);
+    EXPECT_EQ(!r.has_value(), refuses) << texte;
+    if (!r) {
+      EXPECT_EQ(r.error(), std::string("path refused: ") + texte);
+    }
+  }
+  // The launcher's own names, as the system reads them.
+  for (const char* texte : {"lanceur-version.json.", "LANCEUR-NUVOLANE.TXT ", "lanceur-telechargement./a"}) {
+    EXPECT_EQ(!joindre_chemin("/base", texte).has_value(), refuses) << texte;
+  }
+  for (const char* texte : {"console.txt", "com10", "Data/nul_.pak", "a.nul"})
+    EXPECT_TRUE(joindre_chemin("/base", texte).has_value()) << texte;
+}
+
 TEST(JoindreChemin, MessageEnFrancais) {
   ANGLAIS = false;
   const auto r = joindre_chemin("/base", "../x");

@@ -22,6 +22,7 @@
 #include "main/services/taille.h"
 #include "publication/ecriture_version.h"
 #include "support/dossier_temporaire.h"
+#include "support/limite_ecriture.h"
 #include "support/montage_lie.h"
 #include "support/sans_blocage.h"
 #include "systeme/identite.h"
@@ -554,7 +555,8 @@ TEST_F(Installation, DossierEtCopieInstalleeImpossibles) {
   for (const auto& [chemin, contenu] : JEU_V1)
     EXPECT_TRUE(test::lire_fichier(jeu / chemin) == contenu) << chemin;
   EXPECT_TRUE(fs::is_directory(contexte.dossier_telechargement));
-  EXPECT_EQ(test::lire_fichier(jeu / "lanceur-version.json.nouveau"), serialiser_manifeste(p.manifeste));
+  // The copy that could not take its name is not left behind.
+  EXPECT_FALSE(fs::exists(jeu / "lanceur-version.json.nouveau"));
 }
 
 // What one install leaves behind, to compare a rebuild with its readers
@@ -613,6 +615,8 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
   std::ranges::find(faux.fichiers, std::string("data/b.pak"), &Fichier::chemin)->sha256 =
       calculer_empreinte("autre chose");
 
+  // The length past which a write fails during the install (set by a case).
+  std::optional<std::uint64_t> limite;
   struct Cas {
     std::string nom;
     std::function<void()> preparer;
@@ -633,8 +637,7 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
       // deleted, nor fetched again.
       {"a write fails",
        [&] {
-         fs::create_directories(jeu / "data");
-         fs::create_symlink("/dev/full", jeu / "data/b.pak.nouveau");
+         limite = 64 << 10;  // past every file but b.pak
          test::ecrire_fichier(contexte.dossier_telechargement / (propre_a_d.h + ".zst"),
                               test::compresser("pas le bon morceau"));
          serveur->regler_panne(test::chemin_requete(propre_a_d), test::panne_reponse(404));
@@ -661,10 +664,13 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
     fs::remove_all(jeu);
     serveur->retirer_pannes();
     serveur->remettre_compteurs();
+    limite.reset();
     c.preparer();
     pauses.clear();
     rapports.clear();
     SuiviProgression suivi([this](Progression r) { rapports.push_back(std::move(r)); });
+    std::optional<test::LimiteEcriture> borne;
+    if (limite) borne.emplace(*limite);
     Issue issue{
         .resultat = installer_jeu(
             contexte, suivi, false, [this](std::chrono::seconds s) { pauses.push_back(s); }, lecteurs),
@@ -673,6 +679,7 @@ TEST_F(Installation, LectureAnticipeeMemeIssueQueLEcrivainSeul) {
         .requetes = {},
         .pauses = {},
         .disque = {}};
+    borne.reset();
     for (const Progression& r : rapports) {
       if (r.etape == "assemblage") {
         issue.assemblages.push_back(r.fait);
@@ -760,13 +767,15 @@ TEST_F(Installation, EcritureEchoueeAvantUnMorceauAReprendre) {
     SCOPED_TRACE(lecteurs);
     fs::remove_all(jeu);
     fs::create_directories(jeu);
-    fs::create_symlink("/dev/full", jeu / "gros.pak.nouveau");
     test::ecrire_fichier(en_cache, test::compresser("pas le bon morceau"));
     serveur->regler_panne(test::chemin_requete(suivant), test::panne_reponse(404));
     serveur->remettre_compteurs();
     SuiviProgression suivi([](Progression) {});
+    // The first buffer's write fails half-way, every piece in the cache fits.
+    std::optional<test::LimiteEcriture> borne(std::in_place, TAILLE_BLOC / 2);
     const auto r = installer_jeu(
         contexte, suivi, false, [](std::chrono::seconds) {}, lecteurs);
+    borne.reset();
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("can't write the file (")) << r.error();
     EXPECT_EQ(serveur->requetes(test::chemin_requete(suivant)), 0u);

@@ -202,5 +202,16 @@ TEST_F(Planification, CheminEnDoubleDonneDeuxEntrees) {
   EXPECT_EQ(lister_morceaux_a_telecharger(*r, {}, cache).size(), 1u);
 }
 
+// Names that Windows takes for one file are distinct files here, and stay
+// so: nothing is refused for trailing dots or spaces, or for letter case.
+TEST_F(Planification, NomsDistinctsParLeurTexteIci) {
+  const auto r = lister_fichiers_a_ecrire(jeu, std::nullopt,
+                                          {fichier("a.", {"1"}), fichier("a", {"2"}), fichier("b ", {"3"}),
+                                           fichier("b", {"4"}), fichier("C", {"5"}), fichier("c", {"6"})},
+                                          false);
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(chemins(*r), (std::vector<std::string>{"a.", "a", "b ", "b", "C", "c"}));
+}
+
 }  // namespace
 }  // namespace lanceur

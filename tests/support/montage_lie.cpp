@@ -20,8 +20,8 @@ bool dans(const fs::path& chemin, const fs::path& dossier) {
   return !ec && reel.starts_with(racine);
 }
 
-// Mounts made after this live only in this process and its children; the
-// kernel drops them when the last of them ends, whatever the way out.
+}  // namespace
+
 void espace_de_montage_propre() {
   static const bool fait = [] {
     if (::unshare(CLONE_NEWNS) != 0) return false;
@@ -29,8 +29,6 @@ void espace_de_montage_propre() {
   }();
   (void)fait;
 }
-
-}  // namespace
 
 std::expected<MontageLie, std::string> MontageLie::creer(const DossierTemporaire& dossier,
                                                          const fs::path& source, const fs::path& cible) {

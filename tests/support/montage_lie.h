@@ -13,6 +13,12 @@
 
 namespace lanceur::test {
 
+// Mounts made after this live only in this process and its children; the
+// kernel drops them when the last of them ends, whatever the way out. Once
+// per process; where the system refuses, mounts are made in the shared
+// namespace.
+void espace_de_montage_propre();
+
 class MontageLie {
  public:
   // Why not, when the mount can't be made here (not root, no right to

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "main/services/chemin_texte.h"
@@ -19,6 +20,7 @@
 #include "systeme/environnement.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
+#include "systeme/flux_fichier.h"
 #include "systeme/parente.h"
 #include "systeme/processus.h"
 
@@ -154,6 +156,49 @@ TEST(EntreesWindows, RenommageGardeLeCodeWindows) {
   EXPECT_EQ(decrire_erreur_fichier(absent), "file or folder not found");
   EXPECT_FALSE(erreur_autre_volume(absent));
   EXPECT_TRUE(erreur_autre_volume(windows(17)));
+}
+
+// The writes that must be on the disk: a flush of a file and of a folder
+// (which Wine and some file systems refuse as a normal answer), an exclusive
+// creation, the durable replace over whatever holds the temporary name, and
+// the copy of a read-only file, which stays one the launcher can flush and
+// replace.
+TEST(FichiersWindows, EcrituresDurablesEtCopie) {
+  test::DossierTemporaire tmp;
+  auto fichier = FichierEcriture::creer(tmp / "f");
+  ASSERT_TRUE(fichier);
+  EXPECT_FALSE(fichier->ecrire(std::as_bytes(std::span("abc", 3))));
+  EXPECT_FALSE(fichier->synchroniser());
+  EXPECT_FALSE(fichier->fermer());
+  EXPECT_EQ(FichierEcriture::creer_nouveau(tmp / "f").error(), windows(80));
+  EXPECT_EQ(FichierEcriture::creer(tmp.chemin()).error(), std::errc::is_a_directory);
+  EXPECT_EQ(test::lire_fichier(tmp / "f"), "abc");
+  EXPECT_FALSE(synchroniser_dossier(tmp.chemin()));
+  EXPECT_TRUE(synchroniser_dossier(tmp / "absent"));
+
+  test::ecrire_fichier(tmp / "reglage", "ancien");
+  test::ecrire_fichier(tmp / "reglage.nouveau", "reste d'avant");
+  fs::permissions(tmp / "reglage.nouveau",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_FALSE(remplacer_fichier(tmp / "reglage", tmp / "reglage.nouveau", "nouveau"));
+  EXPECT_EQ(test::lire_fichier(tmp / "reglage"), "nouveau");
+  EXPECT_FALSE(fs::exists(tmp / "reglage.nouveau"));
+  EXPECT_FALSE(ecrire_fichier_durable(tmp / "marqueur", "m"));
+  EXPECT_EQ(test::lire_fichier(tmp / "marqueur"), "m");
+
+  fs::permissions(tmp / "marqueur", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  test::ecrire_fichier(tmp / "copie" / "marqueur", "ancienne copie");
+  fs::permissions(tmp / "copie" / "marqueur",
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  ASSERT_FALSE(dupliquer_fichier(tmp / "marqueur", tmp / "copie" / "marqueur"));
+  EXPECT_EQ(test::lire_fichier(tmp / "copie" / "marqueur"), "m");
+  EXPECT_NE(fs::status(tmp / "copie" / "marqueur").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(synchroniser_volume(tmp / "copie")) << "the copy can be flushed";
+  EXPECT_EQ(dupliquer_fichier(tmp / "absent", tmp / "copie" / "autre"), windows(2));
+  EXPECT_EQ(dupliquer_fichier(tmp / "copie", tmp / "autre"), std::errc::is_a_directory);
 }
 
 TEST(FaitsWindows, EspaceVolumeEtProcessus) {

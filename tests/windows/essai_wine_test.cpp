@@ -18,10 +18,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <regex>
 
+#include "dossiers/contexte.h"
 #include "dossiers/jeu_de_test.h"
 #include "dossiers/parcours.h"
 #include "essai/jeu_essai.h"
@@ -366,6 +368,37 @@ TEST_F(EssaiWine, MovesIntoTheGameFolderAreRefused) {
   }
 }
 
+// A game folder whose marker is read-only (as a player's copy tool or
+// antivirus may leave it) moves to another drive like any other: the copy is
+// flushed without opening a read-only file for writing. Wine run as root
+// opens a read-only file for writing all the same, so there only the unit
+// test of the backend (the copy is not read-only) can fail.
+TEST_F(EssaiWine, AReadOnlyMarkerMovesToAnotherDrive) {
+  DossierTemporaire racine;
+  const fs::path donnees = racine / "donnees";
+  const std::string d = windows(donnees);
+  const fs::path jeu = racine / "Jeux" / "Cloudmere";
+  creer_jeu(jeu, {{"Bin/jeu.exe", "programme"}, {"Data/carte", std::string(5000, 'c')}});
+  ResultatProcessus r = essai_windows({d, "dossier", windows(racine / "Jeux")});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  const auto contenu = contenu_dossier(jeu);
+  // Wine shows a file without any write bit as FILE_ATTRIBUTE_READONLY.
+  fs::permissions(jeu / NOM_MARQUEUR,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+
+  SecondVolume volume(256);  // room for the move's safety margin
+  if (volume.chemin().empty()) GTEST_SKIP() << SecondVolume::RAISON;
+  const Lecteur lecteur(prefixe(), "r", volume.chemin());
+  r = essai_windows({d, "deplacer", lecteur.windows(volume.chemin())});
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  const fs::path copie = volume.chemin() / "Cloudmere";
+  EXPECT_EQ(sans_duree(r.sortie.back()), "OK The game is now in " + lecteur.windows(copie) + ".");
+  EXPECT_EQ(contenu_dossier(copie), contenu);
+  EXPECT_FALSE(fs::exists(copie / NOM_COPIE_EN_COURS));
+  EXPECT_FALSE(fs::exists(jeu));
+}
+
 TEST_F(EssaiWine, ServerStatusAndLauncherUpdate) {
   DossierTemporaire arbre{"arbre"};
   DossierTemporaire donnees{"donnees"};
@@ -405,6 +438,98 @@ TEST_F(EssaiWine, ServerStatusAndLauncherUpdate) {
   EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
   EXPECT_EQ(sans_duree(r.sortie.back()), "OK vérifié : " + windows(maj / "Lanceur-0.4.1.exe"));
   EXPECT_EQ(lire_fichier(maj / "Lanceur-0.4.1.exe"), contenu);
+}
+
+// Shares and verbatim paths are absolute by Windows' rules, whatever the
+// standard library's parsing makes of them: a data folder or a parent given
+// so is used as written, and a share named in the settings is the game
+// folder. Wine answers at once that a share can't be reached.
+TEST_F(EssaiWine, ShareAndVerbatimPathsAreAbsolute) {
+  JeuPublie jeu;
+  DossierTemporaire racine;
+  const std::string verbatim = "\\\\?\\" + windows(racine / "donnees");
+  ResultatProcessus r = essai_windows({verbatim, "installer"}, jeu.adresse());
+  ASSERT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_EQ(lire_fichier(racine / "donnees" / "jeu" / NOM_MARQUEUR), TEXTE_MARQUEUR);
+  r = essai_windows({verbatim, "etat"}, jeu.adresse());
+  EXPECT_NE(resultat_json(r).find("\"installe\":true"), std::string::npos) << resultat_json(r);
+  EXPECT_NE(resultat_json(r).find("\"dossier\":\"" + json(verbatim + "\\jeu") + "\""), std::string::npos)
+      << resultat_json(r);
+  r = essai_windows({verbatim, "desinstaller"});
+  EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_TRUE(sans_duree(r.sortie.back()).ends_with(" libérés")) << r.sortie.back();
+  EXPECT_FALSE(fs::exists(racine / "donnees" / "jeu"));
+
+  fs::create_directories(racine / "Jeux");
+  const std::string parent = "\\\\?\\" + windows(racine / "Jeux");
+  r = essai_windows({windows(racine / "autres"), "dossier", parent});
+  EXPECT_EQ(r.code, 0) << ::testing::PrintToString(r.sortie);
+  EXPECT_EQ(sans_duree(r.sortie.back()), "OK " + parent + "\\Cloudmere");
+
+  // A share in the settings, and a share as the data folder.
+  const std::string partage = "\\\\127.0.0.1\\partage\\Cloudmere";
+  ecrire_fichier(racine / "reseau" / "config.json", "{\"dossier_jeu\": \"" + json(partage) + "\"}");
+  r = essai_windows({windows(racine / "reseau"), "etat"}, jeu.adresse());
+  EXPECT_NE(resultat_json(r).find("\"dossier\":\"" + json(partage) + "\",\"dossier_defaut\":false"),
+            std::string::npos)
+      << resultat_json(r);
+  r = essai_windows({"\\\\127.0.0.1\\partage\\donnees", "etat"}, jeu.adresse());
+  EXPECT_NE(resultat_json(r).find("\"dossier\":\"" + json("\\\\127.0.0.1\\partage\\donnees\\jeu") + "\""),
+            std::string::npos)
+      << resultat_json(r);
+}
+
+// Names that Windows takes for one file, or for a device, in a manifest that
+// the Linux build installs as it is: refused before anything is written.
+TEST_F(EssaiWine, NamesThatAreOneFileOrADeviceAreRefused) {
+  JeuPublie jeu;
+  struct Cas {
+    std::vector<std::string> chemins;
+    const char* refuse;  // none: the second of the two in the manifest's order
+  };
+  const Cas cas[] = {
+      {{"a.", "a"}, nullptr},
+      {{"b ", "b"}, nullptr},
+      {{"Data/Carte.pak", "data/carte.PAK"}, nullptr},
+      {{"nul.txt"}, "nul.txt"},
+      {{"Sons/aux.wav"}, "Sons/aux.wav"},
+      {{"COM1"}, "COM1"},
+      {{"Data/CON.txt/x"}, "Data/CON.txt/x"},
+      // Another file's temporary, or the launcher's own file, under a name
+      // with a trailing dot.
+      {{"x", "x.nouveau."}, "x.nouveau."},
+      {{"lanceur-version.json."}, "lanceur-version.json."},
+  };
+  int version = 1;
+  for (const Cas& c : cas) {
+    for (std::size_t i = 0; i < c.chemins.size(); ++i)
+      ecrire_fichier(jeu.source() / c.chemins[i], std::string(100 + i, 'x'));
+    jeu.publier_source("1." + std::to_string(version++));
+    // The second name of the manifest that is one file with the first.
+    std::string refuse = c.refuse != nullptr ? c.refuse : "";
+    if (c.refuse == nullptr) {
+      std::vector<std::string> ordre;
+      for (const Fichier& f : jeu.manifeste().fichiers)
+        if (std::ranges::find(c.chemins, f.chemin) != c.chemins.end()) ordre.push_back(f.chemin);
+      ASSERT_EQ(ordre.size(), 2u);
+      refuse = ordre[1];
+    }
+    DossierTemporaire donnees;
+    const ResultatProcessus r = essai_windows({windows(donnees.chemin()), "installer"}, jeu.adresse());
+    EXPECT_EQ(r.code, 1) << c.chemins[0];
+    EXPECT_EQ(r.sortie.back(), "ERREUR path refused: " + refuse);
+    for (const std::string& chemin : c.chemins) EXPECT_FALSE(fs::exists(donnees / "jeu" / chemin)) << chemin;
+    for (const std::string& chemin : c.chemins) fs::remove(jeu.source() / chemin);
+  }
+}
+
+// The program may be handed paths beyond MAX_PATH (it makes them verbatim
+// itself; the manifest lets the system's own path handling follow).
+TEST_F(EssaiWine, TheProgramDeclaresLongPaths) {
+  const std::string programme = lire_fichier(*variable("LANCEUR_ESSAI_WINDOWS"));
+  EXPECT_NE(programme.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                           "true</longPathAware>"),
+            std::string::npos);
 }
 
 // Without "--essai" there is no window to build on Windows.

@@ -1,7 +1,8 @@
-// Private to the POSIX backend: the descriptor owner and the opening of a
-// regular file for reading that fichiers.cpp and flux_fichier.cpp share.
+// Private to the POSIX backend: the descriptor owner and the openings of a
+// regular file that fichiers.cpp and flux_fichier.cpp share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -32,11 +33,24 @@ class Descripteur {
   int fd_;
 };
 
-// Opens `chemin` (links followed) for reading when it is a regular file. A
-// pipe or a device is never opened, so nothing blocks and no device acts; a
+// Opens `chemin` (links followed unless `suivre` is false: a link at its
+// last name then gives ELOOP) for reading when it is a regular file. A pipe
+// or a device is never opened, so nothing blocks and no device acts; a
 // folder gives EISDIR and any other non-regular file EINVAL. `taille`, when
 // given, receives the file's length at the opening.
 std::expected<Descripteur, std::error_code> ouvrir_fichier_regulier(const std::filesystem::path& chemin,
-                                                                    std::uint64_t* taille = nullptr);
+                                                                    std::uint64_t* taille = nullptr,
+                                                                    bool suivre = true);
+
+// Opens `chemin` for writing as a regular file, never through a link at its
+// last name and never waiting: `exclusif` creates it and fails with EEXIST
+// when any entry is there; otherwise a regular file there is truncated, a
+// link gives ELOOP, a folder EISDIR and any other kind EINVAL, without being
+// opened. `mode` is the new file's (less the umask).
+std::expected<Descripteur, std::error_code> ouvrir_fichier_ecriture(const std::filesystem::path& chemin,
+                                                                    unsigned mode, bool exclusif);
+
+// Writes every byte or reports the first failure.
+std::error_code ecrire_tout(int fd, const void* octets, std::size_t taille);
 
 }  // namespace lanceur::posix

@@ -48,4 +48,6 @@ std::optional<fs::path> chemin_executable() {
 
 std::uint32_t id_processus() { return static_cast<std::uint32_t>(::getpid()); }
 
+fs::path programme_gestionnaire_fichiers() { return "xdg-open"; }
+
 }  // namespace lanceur

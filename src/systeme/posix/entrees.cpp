@@ -97,6 +97,9 @@ const dirent* suivante(DIR* d) {
 
 std::error_code vider(int dossier, const Volume& volume, LiberationDifferee& liberation);
 
+// Passes over one folder's listing before its deletion gives up.
+constexpr int PASSES_EFFACEMENT = 16;
+
 // Deletes the entry `nom` of `dossier` and what it holds. `type` is the
 // listing's hint (DT_UNKNOWN when it gives none). Files give their space
 // back through `liberation`, so their deletions do not wait one by one.
@@ -133,8 +136,11 @@ std::error_code vider(int dossier, const Volume& volume, LiberationDifferee& lib
   auto flux = flux_de(std::move(copie));
   if (!flux) return flux.error();
   // Some file systems skip entries when the folder changes under the
-  // listing: the listing is read again until a pass finds nothing.
-  for (bool encore = true; encore;) {
+  // listing: the listing is read again until a pass finds nothing, a
+  // bounded number of times, should an entry come back as fast as it goes.
+  bool encore = true;
+  for (int passe = 0; encore; ++passe) {
+    if (passe == PASSES_EFFACEMENT) return code(ENOTEMPTY);
     encore = false;
     ::rewinddir(flux->get());
     while (const dirent* e = suivante(flux->get())) {

@@ -1,10 +1,13 @@
 #include "systeme/fichiers.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "systeme/entrees.h"
+#include "systeme/flux_fichier.h"
 #include "systeme/posix/descripteur.h"
 
 namespace lanceur {
@@ -36,20 +39,45 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
   }
 }
 
+std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin) {
+  struct stat infos {};
+  if (::stat(chemin.c_str(), &infos) != 0 || !S_ISREG(infos.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(infos.st_size);
+}
+
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
-  Descripteur fd(::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return derniere_erreur();
-  while (!contenu.empty()) {
-    const ssize_t n = ::write(fd.get(), contenu.data(), contenu.size());
+  auto fd = posix::ouvrir_fichier_ecriture(chemin, 0666, false);
+  if (!fd) return fd.error();
+  if (auto erreur = posix::ecrire_tout(fd->get(), contenu.data(), contenu.size())) return erreur;
+  // A delayed write error (a full disk on a network volume) shows at the close.
+  if (fd->fermer() != 0) return derniere_erreur();
+  return {};
+}
+
+std::error_code dupliquer_fichier(const std::filesystem::path& source, const std::filesystem::path& cible) {
+  auto lecteur = posix::ouvrir_fichier_regulier(source, nullptr, false);
+  if (!lecteur) return lecteur.error();
+  struct stat etat {};
+  if (::fstat(lecteur->get(), &etat) != 0) return derniere_erreur();
+  const mode_t mode = (etat.st_mode & 07777) | S_IRUSR | S_IWUSR;
+  if (auto erreur = supprimer_entree(cible)) return erreur;
+  auto ecrivain = posix::ouvrir_fichier_ecriture(cible, mode, true);
+  if (!ecrivain) return ecrivain.error();
+  // The creation's mode lost the umask's bits: the copy has the source's own.
+  if (::fchmod(ecrivain->get(), mode) != 0) return derniere_erreur();
+  char tampon[65536];
+  for (;;) {
+    const ssize_t n = ::read(lecteur->get(), tampon, sizeof tampon);
     if (n < 0) {
       if (errno == EINTR) continue;
       return derniere_erreur();
     }
-    contenu.remove_prefix(static_cast<std::size_t>(n));
+    if (n == 0) break;
+    if (auto erreur = posix::ecrire_tout(ecrivain->get(), tampon, static_cast<std::size_t>(n))) return erreur;
   }
-  // A delayed write error (a full disk on a network volume) shows at the close.
-  if (fd.fermer() != 0) return derniere_erreur();
-  return {};
+  if (::fdatasync(ecrivain->get()) != 0) return derniere_erreur();
+  if (ecrivain->fermer() != 0) return derniere_erreur();
+  return synchroniser_dossier(cible.has_parent_path() ? cible.parent_path() : std::filesystem::path("."));
 }
 
 std::error_code creer_dossiers(const std::filesystem::path& chemin) {

@@ -57,10 +57,18 @@ std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
 
 std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
                                                                        std::filesystem::perms droits) {
-  const auto mode = static_cast<mode_t>(droits & std::filesystem::perms::all);
-  const int descripteur = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (descripteur < 0) return std::unexpected(derniere_erreur());
-  return FichierEcriture(descripteur);
+  auto descripteur = posix::ouvrir_fichier_ecriture(
+      chemin, static_cast<unsigned>(droits & std::filesystem::perms::all), false);
+  if (!descripteur) return std::unexpected(descripteur.error());
+  return FichierEcriture(descripteur->relacher());
+}
+
+std::expected<FichierEcriture, std::error_code> FichierEcriture::creer_nouveau(
+    const std::filesystem::path& chemin, std::filesystem::perms droits) {
+  auto descripteur = posix::ouvrir_fichier_ecriture(
+      chemin, static_cast<unsigned>(droits & std::filesystem::perms::all), true);
+  if (!descripteur) return std::unexpected(descripteur.error());
+  return FichierEcriture(descripteur->relacher());
 }
 
 FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
@@ -77,15 +85,14 @@ FichierEcriture& FichierEcriture::operator=(FichierEcriture&& autre) noexcept {
 FichierEcriture::~FichierEcriture() { fermer_descripteur(poignee_); }
 
 std::error_code FichierEcriture::ecrire(std::span<const std::byte> octets) {
-  while (!octets.empty()) {
-    const ssize_t ecrit = ::write(static_cast<int>(poignee_), octets.data(), octets.size());
-    if (ecrit < 0) {
-      if (errno == EINTR) continue;
-      return derniere_erreur();
-    }
-    octets = octets.subspan(static_cast<std::size_t>(ecrit));
+  return posix::ecrire_tout(static_cast<int>(poignee_), octets.data(), octets.size());
+}
+
+std::error_code FichierEcriture::synchroniser() {
+  for (;;) {
+    if (::fdatasync(static_cast<int>(poignee_)) == 0) return {};
+    if (errno != EINTR) return derniere_erreur();
   }
-  return {};
 }
 
 std::error_code FichierEcriture::fermer() {
@@ -101,6 +108,18 @@ std::error_code synchroniser_volume(const std::filesystem::path& chemin) {
   const std::error_code erreur = retour == 0 ? std::error_code{} : derniere_erreur();
   ::close(descripteur);
   return erreur;
+}
+
+std::error_code synchroniser_dossier(const std::filesystem::path& chemin) {
+  posix::Descripteur dossier(::open(chemin.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dossier.get() < 0) return derniere_erreur();
+  for (;;) {
+    if (::fsync(dossier.get()) == 0) return {};
+    // File systems that keep no folder to flush (some network and FUSE
+    // ones) say so this way.
+    if (errno == EINVAL || errno == EOPNOTSUPP) return {};
+    if (errno != EINTR) return derniere_erreur();
+  }
 }
 
 }  // namespace lanceur

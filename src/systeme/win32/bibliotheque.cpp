@@ -8,12 +8,12 @@
 namespace lanceur {
 
 Resultat<Bibliotheque> Bibliotheque::ouvrir(const std::filesystem::path& chemin) {
-  std::error_code ec;
-  const std::filesystem::path explicite = std::filesystem::absolute(chemin, ec);
-  if (ec) return echec(texte_erreur(ec));
+  const std::optional<std::wstring> explicite = win32::chemin_complet(chemin.native());
+  if (!explicite) return echec(texte_erreur(win32::derniere_erreur()));
   // The folder of the library is searched for what it needs, not the
   // program's working folder.
-  HMODULE module = ::LoadLibraryExW(explicite.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module =
+      ::LoadLibraryExW(win32::forme_systeme(*explicite).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr) return echec(texte_erreur(win32::derniere_erreur()));
   // Pinned: its code stays mapped once the handle is released.
   HMODULE epingle = nullptr;

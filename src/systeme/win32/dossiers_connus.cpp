@@ -71,4 +71,14 @@ std::optional<fs::path> chemin_executable() {
 
 std::uint32_t id_processus() { return static_cast<std::uint32_t>(::GetCurrentProcessId()); }
 
+fs::path programme_gestionnaire_fichiers() {
+  // The system's own answer, not the environment's %SystemRoot%, which the
+  // caller's environment may hold as anything.
+  wchar_t tampon[MAX_PATH + 1] = {};
+  const UINT n = ::GetSystemWindowsDirectoryW(tampon, MAX_PATH + 1);
+  const fs::path windows =
+      n > 0 && n <= MAX_PATH ? fs::path(std::wstring(tampon, n)) : fs::path(L"C:\\Windows");
+  return windows / L"explorer.exe";
+}
+
 }  // namespace lanceur

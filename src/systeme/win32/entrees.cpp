@@ -43,7 +43,8 @@ std::wstring avec_separateur(std::wstring texte) {
 // folder; only the latter has a volume name.
 bool est_volume_monte(const std::wstring& chemin) {
   wchar_t nom[64] = {};
-  return ::GetVolumeNameForVolumeMountPointW(avec_separateur(chemin).c_str(), nom, 64) != 0;
+  return ::GetVolumeNameForVolumeMountPointW(avec_separateur(win32::forme_systeme(chemin)).c_str(), nom,
+                                             64) != 0;
 }
 
 GenreEntree classer(const std::wstring& chemin, DWORD attributs, DWORD etiquette) {
@@ -65,8 +66,9 @@ using Recherche = std::unique_ptr<void, FermerRecherche>;
 // error) when it can't be opened.
 std::expected<Recherche, std::error_code> ouvrir_liste(const std::wstring& dossier,
                                                        WIN32_FIND_DATAW& entree) {
-  HANDLE h = ::FindFirstFileExW((avec_separateur(dossier) + L"*").c_str(), FindExInfoBasic, &entree,
-                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  HANDLE h =
+      ::FindFirstFileExW(win32::forme_systeme(avec_separateur(dossier) + L"*").c_str(), FindExInfoBasic,
+                         &entree, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(derniere_erreur());
   return Recherche(h);
 }
@@ -79,10 +81,10 @@ bool est_point(const wchar_t* nom) {
 // program has the file open for deletion) and whatever the read-only
 // attribute says.
 std::error_code effacer_posix(const std::wstring& chemin) {
-  win32::Poignee fichier(::CreateFileW(chemin.c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  win32::Poignee fichier(::CreateFileW(
+      win32::forme_systeme(chemin).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!fichier.valide()) return derniere_erreur();
   FILE_DISPOSITION_INFO_EX etendu{};
   etendu.Flags = FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS |
@@ -119,7 +121,7 @@ std::error_code effacer_posix(const std::wstring& chemin) {
 // A file, or a link to a file: DeleteFileW, tried again past the read-only
 // attribute when access is refused; the first error counts.
 std::error_code effacer_fichier(const std::wstring& chemin) {
-  if (::DeleteFileW(chemin.c_str())) return {};
+  if (::DeleteFileW(win32::forme_systeme(chemin).c_str())) return {};
   const DWORD premier = ::GetLastError();
   if (est_absent(premier)) return {};
   if (premier != ERROR_ACCESS_DENIED) return code(premier);
@@ -129,7 +131,7 @@ std::error_code effacer_fichier(const std::wstring& chemin) {
 
 // An empty folder, or a link to a folder (the link itself).
 std::error_code effacer_dossier(const std::wstring& chemin) {
-  if (::RemoveDirectoryW(chemin.c_str())) return {};
+  if (::RemoveDirectoryW(win32::forme_systeme(chemin).c_str())) return {};
   const DWORD premier = ::GetLastError();
   if (est_absent(premier)) return {};
   if (premier != ERROR_ACCESS_DENIED) return code(premier);
@@ -140,17 +142,24 @@ std::error_code effacer_dossier(const std::wstring& chemin) {
 // A link is removed as a folder first, then as a file: only the second
 // failure counts. Its target is never touched.
 std::error_code effacer_lien(const std::wstring& chemin) {
-  if (::RemoveDirectoryW(chemin.c_str())) return {};
+  if (::RemoveDirectoryW(win32::forme_systeme(chemin).c_str())) return {};
   return effacer_fichier(chemin);
 }
 
 std::error_code effacer_genre(const std::wstring& chemin, GenreEntree genre);
 
+// Passes over one folder's listing before its deletion gives up.
+constexpr int PASSES_EFFACEMENT = 16;
+
 // Deletes everything inside the folder `dossier`, then the folder.
 std::error_code effacer_dossier_plein(const std::wstring& dossier) {
   // Deleting entries while the listing is read may skip some: the listing is
-  // read again until a pass finds nothing.
-  for (bool encore = true; encore;) {
+  // read again until a pass finds nothing. An entry whose deletion reports
+  // success but stays (a mount point the system keeps, a file another
+  // program holds open) would make that endless: the passes are counted.
+  bool encore = true;
+  for (int passe = 0; encore; ++passe) {
+    if (passe == PASSES_EFFACEMENT) return code(ERROR_DIR_NOT_EMPTY);
     encore = false;
     WIN32_FIND_DATAW entree{};
     auto liste = ouvrir_liste(dossier, entree);
@@ -198,7 +207,7 @@ std::expected<GenreEntree, std::error_code> genre_entree(const fs::path& chemin)
   const std::wstring propre = win32::sans_separateur_final(chemin);
   if (propre.empty()) return GenreEntree::Absent;
   WIN32_FILE_ATTRIBUTE_DATA donnees{};
-  if (!::GetFileAttributesExW(propre.c_str(), GetFileExInfoStandard, &donnees)) {
+  if (!::GetFileAttributesExW(win32::forme_systeme(propre).c_str(), GetFileExInfoStandard, &donnees)) {
     const DWORD erreur = ::GetLastError();
     if (est_absent(erreur)) return GenreEntree::Absent;
     return std::unexpected(code(erreur));
@@ -211,7 +220,7 @@ std::expected<GenreEntree, std::error_code> genre_entree(const fs::path& chemin)
 std::expected<GenreEntree, std::error_code> genre_cible(const fs::path& chemin) {
   if (chemin.empty()) return GenreEntree::Absent;
   // Opened with every link followed, and asked about what was opened.
-  win32::Poignee cible(::CreateFileW(chemin.c_str(), FILE_READ_ATTRIBUTES,
+  win32::Poignee cible(::CreateFileW(win32::forme_systeme(chemin).c_str(), FILE_READ_ATTRIBUTES,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!cible.valide()) {
@@ -286,7 +295,11 @@ std::error_code supprimer_arbre(const fs::path& chemin, LiberationDifferee&) {
 }
 
 std::error_code renommer(const fs::path& source, const fs::path& cible) {
-  if (!::MoveFileExW(source.c_str(), cible.c_str(), MOVEFILE_REPLACE_EXISTING)) return derniere_erreur();
+  // Write-through: the rename is on the disk when the call returns, as the
+  // callers that publish a file by it need.
+  if (!::MoveFileExW(win32::forme_systeme(source).c_str(), win32::forme_systeme(cible).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return derniere_erreur();
   return {};
 }
 

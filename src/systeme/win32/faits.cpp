@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/services/chemin_texte.h"
+#include "systeme/chemins.h"
 #include "systeme/win32/commun.h"
 
 namespace lanceur {
@@ -20,7 +21,7 @@ bool est_separateur(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Exists, is a directory with links followed, and is not itself a link.
 bool est_dossier_existant(const fs::path& chemin) {
-  const DWORD attributs = ::GetFileAttributesW(chemin.c_str());
+  const DWORD attributs = ::GetFileAttributesW(win32::forme_systeme(chemin).c_str());
   if (attributs == INVALID_FILE_ATTRIBUTES || (attributs & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
   return !win32::est_lien(chemin, attributs);
 }
@@ -67,6 +68,14 @@ std::wstring jusqu_au_nul(const wchar_t* tampon, std::size_t taille) {
   return std::wstring(tampon, n);
 }
 
+// "\\?\UNC\server\share\" as "\\server\share\", "\\?\C:\" as "C:\"; a volume
+// named by its GUID has no other form.
+std::wstring sans_forme_verbatim(const std::wstring& texte) {
+  if (texte.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + texte.substr(8);
+  if (texte.starts_with(L"\\\\?\\") && texte.size() >= 6 && texte[5] == L':') return texte.substr(4);
+  return texte;
+}
+
 }  // namespace
 
 std::optional<fs::path> ancetre_existant(const fs::path& chemin) {
@@ -74,7 +83,7 @@ std::optional<fs::path> ancetre_existant(const fs::path& chemin) {
   for (;;) {
     if (courant.empty()) return std::nullopt;
     if (est_dossier_existant(courant)) return courant;
-    fs::path parent = courant.parent_path();
+    fs::path parent = chemin_parent(courant);
     if (parent == courant) return std::nullopt;
     courant = std::move(parent);
   }
@@ -83,7 +92,7 @@ std::optional<fs::path> ancetre_existant(const fs::path& chemin) {
 std::optional<std::uint64_t> espace_libre(const fs::path& chemin) {
   const auto ancetre = ancetre_existant(chemin);
   if (!ancetre) return std::nullopt;
-  std::wstring dossier = ancetre->native();
+  std::wstring dossier = win32::forme_systeme(*ancetre);
   // A share's root is only understood with its final separator.
   if (dossier.starts_with(L"\\\\") && !est_separateur(dossier.back())) dossier += L'\\';
   ULARGE_INTEGER libre{};
@@ -95,8 +104,13 @@ std::optional<std::string> racine_volume(const fs::path& chemin) {
   const auto ancetre = ancetre_existant(chemin);
   if (!ancetre) return std::nullopt;
   wchar_t tampon[TAMPON_CHEMIN] = {};
-  if (!::GetVolumePathNameW(ancetre->c_str(), tampon, TAMPON_CHEMIN)) return std::nullopt;
-  return utf8_depuis_utf16(minuscules(jusqu_au_nul(tampon, TAMPON_CHEMIN)));
+  const std::wstring systeme = win32::forme_systeme(*ancetre);
+  if (!::GetVolumePathNameW(systeme.c_str(), tampon, TAMPON_CHEMIN)) return std::nullopt;
+  std::wstring racine = jusqu_au_nul(tampon, TAMPON_CHEMIN);
+  // A long path asked in the verbatim form is answered in it: its root is
+  // given back in the form a short path of the same volume gets.
+  if (systeme != ancetre->native()) racine = sans_forme_verbatim(racine);
+  return utf8_depuis_utf16(minuscules(racine));
 }
 
 bool jeu_en_marche(const fs::path& dossier_jeu) {

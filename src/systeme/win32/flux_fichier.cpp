@@ -22,8 +22,8 @@ void fermer_poignee(std::intptr_t& valeur) {
 // mounted inside are left alone, as every walk of the game folder does.
 std::error_code vider_arbre(const std::wstring& dossier) {
   WIN32_FIND_DATAW entree{};
-  HANDLE recherche = ::FindFirstFileExW((dossier + L"\\*").c_str(), FindExInfoBasic, &entree,
-                                        FindExSearchNameMatch, nullptr, 0);
+  HANDLE recherche = ::FindFirstFileExW(win32::forme_systeme(dossier + L"\\*").c_str(), FindExInfoBasic,
+                                        &entree, FindExSearchNameMatch, nullptr, 0);
   if (recherche == INVALID_HANDLE_VALUE) return win32::derniere_erreur();
   std::error_code erreur;
   do {
@@ -35,7 +35,7 @@ std::error_code vider_arbre(const std::wstring& dossier) {
       erreur = vider_arbre(chemin);
       continue;
     }
-    win32::Poignee fichier(::CreateFileW(chemin.c_str(), GENERIC_WRITE,
+    win32::Poignee fichier(::CreateFileW(win32::forme_systeme(chemin).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!fichier.valide() || !::FlushFileBuffers(fichier.get())) erreur = win32::derniere_erreur();
@@ -85,13 +85,19 @@ std::error_code FichierLecture::aller_a(std::uint64_t decalage) {
   return {};
 }
 
+// Windows files have no mode bits: a new file gets the folder's rights.
 std::expected<FichierEcriture, std::error_code> FichierEcriture::creer(const std::filesystem::path& chemin,
                                                                        std::filesystem::perms) {
-  // Windows files have no mode bits: a new file gets the folder's rights.
-  HANDLE h = ::CreateFileW(chemin.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::unexpected(win32::derniere_erreur());
-  return FichierEcriture(reinterpret_cast<std::intptr_t>(h));
+  auto fichier = win32::ouvrir_fichier_ecriture(chemin, false);
+  if (!fichier) return std::unexpected(fichier.error());
+  return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier->relacher()));
+}
+
+std::expected<FichierEcriture, std::error_code> FichierEcriture::creer_nouveau(
+    const std::filesystem::path& chemin, std::filesystem::perms) {
+  auto fichier = win32::ouvrir_fichier_ecriture(chemin, true);
+  if (!fichier) return std::unexpected(fichier.error());
+  return FichierEcriture(reinterpret_cast<std::intptr_t>(fichier->relacher()));
 }
 
 FichierEcriture::FichierEcriture(FichierEcriture&& autre) noexcept
@@ -118,6 +124,11 @@ std::error_code FichierEcriture::ecrire(std::span<const std::byte> octets) {
   return {};
 }
 
+std::error_code FichierEcriture::synchroniser() {
+  if (!::FlushFileBuffers(poignee(poignee_))) return win32::derniere_erreur();
+  return {};
+}
+
 std::error_code FichierEcriture::fermer() {
   const std::intptr_t valeur = std::exchange(poignee_, -1);
   if (valeur != -1 && !::CloseHandle(poignee(valeur))) return win32::derniere_erreur();
@@ -129,6 +140,25 @@ std::error_code synchroniser_volume(const std::filesystem::path& chemin) {
   std::wstring dossier = chemin.native();
   while (dossier.size() > 1 && (dossier.back() == L'\\' || dossier.back() == L'/')) dossier.pop_back();
   return vider_arbre(dossier);
+}
+
+std::error_code synchroniser_dossier(const std::filesystem::path& chemin) {
+  // A folder opens only with the backup flag, and its flush needs the write
+  // right on the handle.
+  win32::Poignee dossier(::CreateFileW(win32::forme_systeme(win32::sans_separateur_final(chemin)).c_str(),
+                                       GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!dossier.valide() || !::FlushFileBuffers(dossier.get())) {
+    const DWORD code = ::GetLastError();
+    // The answers of file systems that don't flush folders (FAT, network
+    // shares, Wine): their entries reach the disk with the volume's metadata.
+    if (code == ERROR_ACCESS_DENIED || code == ERROR_INVALID_FUNCTION || code == ERROR_NOT_SUPPORTED ||
+        code == ERROR_INVALID_PARAMETER || code == ERROR_INVALID_HANDLE)
+      return {};
+    return {static_cast<int>(code), std::system_category()};
+  }
+  return {};
 }
 
 }  // namespace lanceur

@@ -17,7 +17,7 @@ constexpr std::size_t COMPOSANTS_MAX = 4096;
 
 // No access asked, links followed; folders need the backup flag to open.
 win32::Poignee ouvrir_sans_acces(const fs::path& chemin) {
-  return win32::Poignee(::CreateFileW(chemin.c_str(), 0,
+  return win32::Poignee(::CreateFileW(win32::forme_systeme(chemin).c_str(), 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
 }

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "main/services/chemin_texte.h"
 #include "systeme/win32/commun.h"
@@ -60,6 +63,65 @@ std::wstring ligne_de_commande(const std::wstring& programme, const std::vector<
   return ligne;
 }
 
+// The standard handles the child gets: inheritable copies of the launcher's
+// own, closed once the child has them. Only these are named to the system,
+// so no other handle the launcher holds (files, pipes of its HTTP clients,
+// other children) ever reaches the child.
+class PoigneesStandard {
+ public:
+  PoigneesStandard() {
+    const DWORD noms[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    for (int i = 0; i < 3; ++i) {
+      const HANDLE propre = ::GetStdHandle(noms[i]);
+      HANDLE copie = nullptr;
+      if (propre == nullptr || propre == INVALID_HANDLE_VALUE ||
+          !::DuplicateHandle(::GetCurrentProcess(), propre, ::GetCurrentProcess(), &copie, 0, TRUE,
+                             DUPLICATE_SAME_ACCESS))
+        continue;
+      copies_[i] = copie;
+      liste_[nombre_++] = copie;
+    }
+  }
+  ~PoigneesStandard() {
+    for (HANDLE copie : copies_)
+      if (copie != nullptr) ::CloseHandle(copie);
+  }
+  PoigneesStandard(const PoigneesStandard&) = delete;
+  PoigneesStandard& operator=(const PoigneesStandard&) = delete;
+  HANDLE copie(int i) const { return copies_[i]; }
+  HANDLE* liste() { return liste_; }
+  DWORD nombre() const { return nombre_; }
+
+ private:
+  HANDLE copies_[3] = {};
+  HANDLE liste_[3] = {};
+  DWORD nombre_ = 0;
+};
+
+struct DetruireAttributs {
+  void operator()(LPPROC_THREAD_ATTRIBUTE_LIST liste) const { ::DeleteProcThreadAttributeList(liste); }
+};
+
+// An attribute list that names the handles to inherit and nothing else.
+class ListeHeritage {
+ public:
+  bool preparer(HANDLE* poignees, DWORD nombre) {
+    SIZE_T taille = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &taille);
+    memoire_ = std::make_unique<unsigned char[]>(taille);
+    auto* liste = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(memoire_.get());
+    if (!::InitializeProcThreadAttributeList(liste, 1, 0, &taille)) return false;
+    liste_.reset(liste);
+    return ::UpdateProcThreadAttribute(liste, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, poignees,
+                                       nombre * sizeof(HANDLE), nullptr, nullptr) != 0;
+  }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return liste_.get(); }
+
+ private:
+  std::unique_ptr<unsigned char[]> memoire_;
+  std::unique_ptr<std::remove_pointer_t<LPPROC_THREAD_ATTRIBUTE_LIST>, DetruireAttributs> liste_;
+};
+
 }  // namespace
 
 std::expected<Processus, std::error_code> Processus::demarrer(
@@ -75,22 +137,32 @@ std::expected<Processus, std::error_code> Processus::demarrer(
   // relative one from the launcher's working folder.
   const std::wstring& texte = programme.native();
   const bool cherche = texte.find_first_of(L"\\/:") == std::wstring::npos;
-  std::error_code ec;
-  const std::wstring chemin = cherche ? texte : std::filesystem::absolute(programme, ec).native();
-  if (ec) return erreur(static_cast<DWORD>(ec.value()));
-  std::wstring ligne = ligne_de_commande(chemin, arguments);
+  std::optional<std::wstring> complet;
+  if (!cherche) {
+    complet = win32::chemin_complet(texte);
+    if (!complet) return erreur(::GetLastError());
+  }
+  std::wstring ligne = ligne_de_commande(complet.value_or(texte), arguments);
 
-  // The standard handles are passed on as they are; with none (a window
-  // program started without redirection) the child has none either.
-  STARTUPINFOW demarrage{};
-  demarrage.cb = sizeof demarrage;
-  demarrage.dwFlags = STARTF_USESTDHANDLES;
-  demarrage.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-  demarrage.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  demarrage.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  // The standard handles are passed on; with none (a window program started
+  // without redirection) the child has none either.
+  PoigneesStandard standard;
+  ListeHeritage heritage;
+  const bool herite = standard.nombre() > 0;
+  if (herite && !heritage.preparer(standard.liste(), standard.nombre())) return erreur(::GetLastError());
+  STARTUPINFOEXW demarrage{};
+  demarrage.StartupInfo.cb = sizeof demarrage;
+  demarrage.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  demarrage.StartupInfo.hStdInput = standard.copie(0);
+  demarrage.StartupInfo.hStdOutput = standard.copie(1);
+  demarrage.StartupInfo.hStdError = standard.copie(2);
+  demarrage.lpAttributeList = heritage.get();
+  const std::wstring programme_systeme = complet ? win32::forme_systeme(*complet) : std::wstring();
+  const std::wstring dossier_systeme = dossier ? win32::forme_systeme(*dossier) : std::wstring();
   PROCESS_INFORMATION infos{};
-  if (!::CreateProcessW(cherche ? nullptr : chemin.c_str(), ligne.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        dossier ? dossier->c_str() : nullptr, &demarrage, &infos))
+  if (!::CreateProcessW(complet ? programme_systeme.c_str() : nullptr, ligne.data(), nullptr, nullptr,
+                        herite ? TRUE : FALSE, herite ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr,
+                        dossier ? dossier_systeme.c_str() : nullptr, &demarrage.StartupInfo, &infos))
     return erreur(::GetLastError());
   return Processus(static_cast<int>(infos.dwProcessId), valeur(infos.hProcess), valeur(infos.hThread));
 }

@@ -1,4 +1,4 @@
-#include "main/services/chemin_texte.h"
+#include "systeme/chemin_texte.h"
 
 #include <cstdint>
 
@@ -142,27 +142,5 @@ std::wstring utf16_depuis_utf8(std::string_view texte) {
   }
   return sortie;
 }
-
-#ifdef _WIN32
-std::string texte_chemin(const std::filesystem::path& chemin) { return utf8_depuis_utf16(chemin.native()); }
-
-std::filesystem::path chemin_depuis_texte(std::string_view texte) { return utf16_depuis_utf8(texte); }
-
-std::string argument_chemin(const std::filesystem::path& chemin) { return texte_chemin(chemin); }
-
-bool est_chemin_texte(const std::filesystem::path& chemin) {
-  return utf16_depuis_utf8(texte_chemin(chemin)) == chemin.native();
-}
-#else
-bool est_chemin_texte(const std::filesystem::path& chemin) { return est_utf8_valide(chemin.native()); }
-
-std::string argument_chemin(const std::filesystem::path& chemin) { return chemin.native(); }
-
-std::string texte_chemin(const std::filesystem::path& chemin) {
-  return remplacer_utf8_invalide(chemin.native());
-}
-
-std::filesystem::path chemin_depuis_texte(std::string_view texte) { return std::string(texte); }
-#endif
 
 }  // namespace lanceur
