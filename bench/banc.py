@@ -4,6 +4,7 @@ of a synthetic game served by nginx on 127.0.0.1, each measured beside a
 reference tool on the same data (curl, casync, openssl, cp + sha256sum, du).
 
   python3 bench/banc.py [--taille 2G] [--construction build] [--resultats FILE]
+  python3 bench/banc.py --fichiers 200000 [--construction build] [--resultats FILE]
 
 See bench/README.md. Exit code 77 means a needed tool is missing (the smoke
 test reports it as skipped).
@@ -34,6 +35,7 @@ MIB = 1024 * 1024
 PIC_MAX = 64 * MIB  # peak resident memory of any launcher operation
 ETAT_HORS_LIGNE_MUR = 0.050  # seconds, etat with the server unreachable
 ETAT_HORS_LIGNE_PIC = 24 * MIB
+FOIS_MANIFESTE = 4  # peak resident memory of the install, in manifest sizes, for many files
 
 
 class Manque(Exception):
@@ -529,9 +531,80 @@ def executer(args):
             shutil.rmtree(racine, ignore_errors=True)
 
 
+def executer_fichiers(args):
+    """The many-files game: memory against the manifest's size."""
+    if not os.access("/usr/bin/time", os.X_OK):
+        raise Manque("/usr/bin/time is missing: install the package time (bash outils/preparer.sh does)")
+    if shutil.which("nginx") is None:
+        raise Manque("nginx is missing: install the package nginx (bash outils/preparer.sh does)")
+    construction = os.path.abspath(args.construction)
+    lanceur = args.lanceur or trouver_programme(construction, "lanceur", ["src/main/lanceur"])
+    publier = args.publier or trouver_programme(construction, "publier", ["outils/publier"])
+    racine = tempfile.mkdtemp(prefix="banc-lanceur-", dir=args.travail)
+    os.chmod(racine, 0o755)
+    chemin = lambda *p: os.path.join(racine, *p)  # noqa: E731
+    serveur = Nginx(chemin("nginx"), chemin("www"))
+    lignes = []
+    try:
+        journal(f"generating a game of {args.fichiers} small files in {racine}")
+        generer.creer_fichiers(chemin("source"), args.fichiers, args.graine)
+        arbre = chemin("www", "jeu")
+        mesurer([publier, chemin("source"), arbre, "--version", "1.0.0", "--date", "2026-01-01T00:00:00Z",
+                 "--niveau", str(args.niveau)])
+        manifeste, octets_meta, nom = lire_publication(arbre)
+        taille_manifeste = os.path.getsize(os.path.join(arbre, nom))
+        serveur.demarrer()
+        env = dict(os.environ, LANCEUR_SERVEUR=f"{serveur.adresse}/jeu/")
+        donnees = chemin("donnees")
+        os.makedirs(donnees)
+        jeu = os.path.join(donnees, "jeu")
+
+        def lancer(quoi, arguments):
+            m = mesurer([lanceur, "--essai", donnees, *arguments], env=env, serveur=serveur, accepter_echec=True)
+            derniere_ligne_ok(m, quoi)
+            return m
+
+        def ligne(operation, m, cible=None):
+            fois = m.pic / taille_manifeste
+            note = f"peak {fois:.1f}x the manifest"
+            if cible is None:
+                return Ligne(operation, m, note=note)
+            return Ligne(operation, m, cible=f"peak <= {cible}x the manifest ({taille_texte(cible * taille_manifeste)})",
+                         respectee=m.pic <= cible * taille_manifeste, note=note)
+
+        journal("etat before the install")
+        lignes.append(ligne("etat (not installed)", lancer("etat", ["etat"])))
+        journal("fresh install")
+        lignes.append(ligne("fresh install", lancer("installer", ["installer"]), FOIS_MANIFESTE))
+        verifier_copie(chemin("source"), jeu)
+        journal("no-op update")
+        lignes.append(ligne("no-op update", lancer("installer", ["installer"])))
+        journal("etat installed")
+        lignes.append(ligne("etat (installed, same version)", lancer("etat", ["etat"])))
+        contexte = {
+            "titre": f"{args.fichiers + 1} files",
+            "faits": [
+                ("date", time.strftime("%Y-%m-%d %H:%M")),
+                ("game", f"{len(manifeste['fichiers'])} files, {len(pieces(manifeste))} pieces, "
+                         f"manifest {taille_manifeste} B ({taille_texte(taille_manifeste)})"),
+                ("launcher", lanceur),
+                ("machine", f"{os.cpu_count()} CPUs, {os.uname().release}; page cache warm (files just written)"),
+            ],
+        }
+        return ecrire_tableau(lignes, contexte, args.resultats)
+    finally:
+        serveur.arreter()
+        if args.garder:
+            journal(f"kept {racine}")
+        else:
+            shutil.rmtree(racine, ignore_errors=True)
+
+
 def main():
     analyseur = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     analyseur.add_argument("--taille", default="2G", help="game size: 2G (default), 50M for a quick check")
+    analyseur.add_argument("--fichiers", type=int,
+                           help="instead: a game of this many small files, memory against the manifest's size")
     analyseur.add_argument("--construction", default=os.path.join(RACINE, "build"), help="the CMake build folder")
     analyseur.add_argument("--lanceur", help="the lanceur program (default: in the build folder)")
     analyseur.add_argument("--publier", help="the publier program (default: in the build folder)")
@@ -544,12 +617,14 @@ def main():
                            help="runs of each repeatable operation, the fastest kept")
     analyseur.add_argument("--garder", action="store_true", help="keep the temporary folder")
     args = analyseur.parse_args()
-    if args.resultats is None:
+    if args.resultats is None and args.fichiers:
+        args.resultats = os.path.join(ICI, "resultats", f"{args.fichiers}-fichiers.md")
+    elif args.resultats is None:
         args.resultats = os.path.join(ICI, "resultats", f"{args.taille.lower().rstrip('b')}b.md")
     elif args.resultats == "-":
         args.resultats = None
     try:
-        executer(args)
+        executer_fichiers(args) if args.fichiers else executer(args)
     except Manque as e:
         print(f"banc: skipped: {e}")
         return IGNORE

@@ -9,6 +9,11 @@
       blocks, half of them random and half low-entropy text, so zstd at level 3
       shrinks the whole to a bit more than half.
 
+  generer.py fichiers DOSSIER [--nombre 200000] [--graine 1]
+      Writes a game of NOMBRE small files (1 to 400 bytes each, every one
+      different, a thousand to a folder) plus bin/Cloudmere.exe: a manifest of
+      some 200 bytes per file, for the memory that a long file list costs.
+
   generer.py modifier DOSSIER [--graine 1]
       Turns a folder made by `creer` into its next version, in place, changing
       about 5% of the content: some files rewritten, 1 MiB inserted in the
@@ -103,6 +108,24 @@ def creer(dossier, taille, graine):
     print(f"{len(fichiers)} files, {sum(t for _, t in fichiers)} bytes")
 
 
+def creer_fichiers(dossier, nombre, graine):
+    if os.path.exists(dossier):
+        sys.exit(f"generer.py: {dossier} already exists")
+    rng = random.Random(f"{graine}:fichiers")
+    ecrire_fichier(dossier, "bin/Cloudmere.exe", 64 * 1024, f"{graine}:bin/Cloudmere.exe:1")
+    total = 64 * 1024
+    for i in range(nombre):
+        chemin = os.path.join(dossier, f"fichiers/{i // 1000:03}/f{i:06}.dat")
+        if i % 1000 == 0:
+            os.makedirs(os.path.dirname(chemin), exist_ok=True)
+        # The index first: no two files share a piece.
+        octets = (f"{i}:".encode() + rng.randbytes(rng.randint(1, 400)))[:400]
+        with open(chemin, "wb") as f:
+            f.write(octets)
+        total += len(octets)
+    print(f"{nombre + 1} files, {total} bytes")
+
+
 def lister(dossier):
     resultat = []
     for base, _, noms in os.walk(dossier):
@@ -167,13 +190,16 @@ def modifier(dossier, graine):
 
 def main():
     analyseur = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    analyseur.add_argument("action", choices=["creer", "modifier"])
+    analyseur.add_argument("action", choices=["creer", "fichiers", "modifier"])
     analyseur.add_argument("dossier")
     analyseur.add_argument("--taille", default="2G", help="size of the game for creer (2G, 50M, ...)")
+    analyseur.add_argument("--nombre", type=int, default=200_000, help="number of small files for fichiers")
     analyseur.add_argument("--graine", default="1", help="seed text")
     args = analyseur.parse_args()
     if args.action == "creer":
         creer(args.dossier, lire_taille(args.taille), args.graine)
+    elif args.action == "fichiers":
+        creer_fichiers(args.dossier, args.nombre, args.graine)
     else:
         modifier(args.dossier, args.graine)
 

@@ -11,6 +11,7 @@
 #include "systeme/entrees.h"
 #include "systeme/faits.h"
 #include "systeme/fichiers.h"
+#include "systeme/parente.h"
 
 namespace lanceur {
 
@@ -49,15 +50,11 @@ Resultat<fs::path> dossier_du_jeu_dans(const fs::path& parent) {
   if (est_fichier_sans_lien(parent / NOM_MARQUEUR)) return parent;
   const fs::path candidat = parent / NOM_DOSSIER_JEU;
   const auto programme = chemin_executable();
-  if (programme && !chemin_parent(*programme).empty()) {
-    // The kernel names the program by its real path: compare the candidate
-    // as written and through its links.
-    const std::string cle_lanceur = cle_chemin(chemin_parent(*programme));
-    std::error_code ec;
-    const fs::path reel = fs::weakly_canonical(candidat, ec);
-    if (cle_chemin(candidat) == cle_lanceur || (!ec && cle_chemin(reel) == cle_lanceur))
-      return candidat / NOM_SOUS_DOSSIER_JEU;
-  }
+  // The kernel names the program by its real path, while the candidate may
+  // reach that folder through a link or a bind mount: compared as folders.
+  if (programme && !chemin_parent(*programme).empty() &&
+      situer_dossier(candidat, chemin_parent(*programme)) == Parente::Meme)
+    return candidat / NOM_SOUS_DOSSIER_JEU;
   return candidat;
 }
 

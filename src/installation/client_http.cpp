@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -73,7 +74,8 @@ struct Canal {
   }
 
   // Returning less than was given makes libcurl end the transfer at once, so
-  // no more than `plafond` bytes are ever held.
+  // no more than `plafond` bytes are ever held. These are the bytes as
+  // delivered (dechunked), whatever the wire carried.
   static std::size_t recevoir_corps(char* donnees, std::size_t taille, std::size_t n, void* moi) {
     auto& canal = *static_cast<Canal*>(moi);
     const std::size_t recu = taille * n;
@@ -81,8 +83,25 @@ struct Canal {
       canal.trop_long = true;
       return 0;
     }
-    canal.corps.append(donnees, recu);
+    try {
+      agrandir(canal, recu);
+      canal.corps.append(donnees, recu);
+    } catch (const std::exception&) {
+      return 0;  // out of memory: the transfer fails, nothing escapes into libcurl
+    }
     return recu;
+  }
+
+  // Room for a body of unannounced length. Doubling all the way would hold
+  // the old room and its copy together just below the cap, up to twice the
+  // cap at the peak: past a sixteenth of the cap, the room is the whole cap
+  // at once, whose pages are only taken as bytes arrive.
+  static void agrandir(Canal& canal, std::size_t recu) {
+    std::string& corps = canal.corps;
+    if (corps.capacity() - corps.size() >= recu) return;
+    std::uint64_t place = std::max<std::uint64_t>(corps.size() + recu, 2 * corps.capacity());
+    if (place > canal.plafond / 16) place = canal.plafond;
+    corps.reserve(static_cast<std::size_t>(place));
   }
 
   static std::size_t recevoir_entete(char* donnees, std::size_t taille, std::size_t n, void* moi) {

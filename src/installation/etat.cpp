@@ -60,13 +60,11 @@ Resultat<EtatJeu> calculer_etat(const ContexteDossiers& contexte, bool jeu_lance
   // a repair looks at the files themselves.
   if (etat.installe && etat.version_locale == etat.version_serveur) return etat;
 
-  const auto a_ecrire = lister_fichiers_a_ecrire(contexte.dossier_jeu, local, serveur->fichiers, false);
-  if (!a_ecrire) return echec(a_ecrire.error());
-  const IndexMorceaux index = indexer_morceaux_locaux(contexte.dossier_jeu, local, *serveur);
-  const std::vector<Morceau> a_telecharger =
-      lister_morceaux_a_telecharger(*a_ecrire, index, contexte.dossier_telechargement);
-  etat.a_telecharger = taille_a_telecharger(a_telecharger);
-  etat.besoin = calculer_besoin(*a_ecrire, a_telecharger);
+  const auto besoins =
+      evaluer_besoins(contexte.dossier_jeu, local, *serveur, contexte.dossier_telechargement);
+  if (!besoins) return echec(besoins.error());
+  etat.a_telecharger = besoins->a_telecharger;
+  etat.besoin = besoins->besoin;
   return etat;
 }
 

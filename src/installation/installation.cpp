@@ -317,7 +317,7 @@ Resultat<std::string> installer_jeu(const ContexteDossiers& contexte, SuiviProgr
   // Planning.
   auto a_ecrire = lister_fichiers_a_ecrire(dossier, local, serveur->fichiers, reparer);
   if (!a_ecrire) return echec(std::move(a_ecrire.error()));
-  const IndexMorceaux index = indexer_morceaux_locaux(dossier, local, *serveur);
+  const IndexMorceaux index = indexer_morceaux_locaux(dossier, local, *serveur, *a_ecrire);
   std::vector<Morceau> a_telecharger =
       lister_morceaux_a_telecharger(*a_ecrire, index, contexte.dossier_telechargement);
   const std::uint64_t besoin = calculer_besoin(*a_ecrire, a_telecharger);

@@ -53,6 +53,14 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const std::filesystem::p
 IndexMorceaux indexer_morceaux_locaux(const std::filesystem::path& dossier_jeu,
                                       const std::optional<Manifeste>& local, const Manifeste& serveur);
 
+// The same index limited to the pieces of `a_ecrire`, the only ones ever
+// looked up in it: a present game of many files would otherwise give an
+// entry, with its joined path, for every piece. Files that hold none of them
+// are neither joined nor measured.
+IndexMorceaux indexer_morceaux_locaux(const std::filesystem::path& dossier_jeu,
+                                      const std::optional<Manifeste>& local, const Manifeste& serveur,
+                                      const std::vector<Fichier>& a_ecrire);
+
 // The pieces of the files to write that neither the index nor the cache
 // (anything named "<h>.zst") holds, each hash once, in order of first use.
 std::vector<Morceau> lister_morceaux_a_telecharger(const std::vector<Fichier>& a_ecrire,
@@ -67,5 +75,18 @@ std::uint64_t taille_a_telecharger(const std::vector<Morceau>& morceaux);
 // never look small.
 std::uint64_t calculer_besoin(const std::vector<Fichier>& a_ecrire,
                               const std::vector<Morceau>& a_telecharger);
+
+// What the state query shows of a plan in normal mode, by the rules above
+// (`lister_fichiers_a_ecrire`, `indexer_morceaux_locaux`, then the sums of
+// `taille_a_telecharger` and `calculer_besoin`) without copying a record: a
+// manifest may list hundreds of thousands of files. Fails with the first
+// refused path.
+struct Besoins {
+  std::uint64_t a_telecharger = 0;
+  std::uint64_t besoin = 0;
+};
+Resultat<Besoins> evaluer_besoins(const std::filesystem::path& dossier_jeu,
+                                  const std::optional<Manifeste>& local, const Manifeste& serveur,
+                                  const std::filesystem::path& dossier_telechargement);
 
 }  // namespace lanceur

@@ -1,5 +1,8 @@
 #include "installation/telechargement.h"
 
+#include <zstd.h>
+
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -75,6 +78,13 @@ void travailler(PartageTelechargement& partage) {
 
 }  // namespace
 
+std::uint64_t plafond_corps_morceau(const Morceau& morceau) {
+  // The bound is never below the size itself: past the cap, so is the bound.
+  if (morceau.t >= PLAFOND_CORPS_MORCEAU) return PLAFOND_CORPS_MORCEAU;
+  return std::min<std::uint64_t>(ZSTD_compressBound(static_cast<std::size_t>(morceau.t)),
+                                 PLAFOND_CORPS_MORCEAU);
+}
+
 std::string message_ecriture_impossible(const std::error_code& erreur) {
   return choisir(Paire{"can't write the file ({})", "écriture impossible ({})"},
                  decrire_erreur_fichier(erreur));
@@ -107,8 +117,8 @@ Resultat<void> telecharger_morceau(const ClientHttp& client, const Morceau& morc
   std::string derniere_erreur;
   for (int essai = 0; essai < ESSAIS_MORCEAU; ++essai) {
     if (essai > 0) attente(std::chrono::seconds(2 * essai));
-    // A body longer than its published compressed size is a damaged piece.
-    auto reponse = client.envoyer(adresse, morceau.z);
+    // A body longer than any frame of `t` bytes is a damaged piece.
+    auto reponse = client.envoyer(adresse, plafond_corps_morceau(morceau));
     if (!reponse) {
       derniere_erreur = reponse.error();
       continue;

@@ -26,6 +26,16 @@ namespace lanceur {
 inline constexpr int NOMBRE_TRAVAILLEURS = 6;
 inline constexpr int ESSAIS_MORCEAU = 4;
 
+// Bodies longer than this are refused whatever the piece, so that six workers
+// hold bounded memory. The publisher cuts pieces of at most 4 MiB.
+inline constexpr std::uint64_t PLAFOND_CORPS_MORCEAU = 256ull << 20;
+
+// The most bytes a piece's body may take: what one zstd frame of its `t`
+// bytes can take (ZSTD_compressBound), never more than
+// PLAFOND_CORPS_MORCEAU. Its `z` is never compared with what arrives: it
+// counts progress and space only.
+std::uint64_t plafond_corps_morceau(const Morceau& morceau);
+
 // "can't write the file ({})" with the short text of the file error.
 std::string message_ecriture_impossible(const std::error_code& erreur);
 

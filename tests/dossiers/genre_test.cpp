@@ -1,12 +1,14 @@
 #include "dossiers/genre.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "dossiers/contexte.h"
 #include "support/dossier_temporaire.h"
+#include "support/montage_lie.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/processus.h"
 
@@ -97,6 +99,7 @@ TEST(DossierDuJeuDans, DossierChoisiDansLeParent) {
 // named Cloudmere: the test runs a copy of this test program from one. The
 // outer test sets the parent in the environment; the inner one checks.
 constexpr const char* PARENT_ESSAI = "LANCEUR_ESSAI_PARENT";
+constexpr const char* ALIAS_ESSAI = "LANCEUR_ESSAI_ALIAS";
 
 TEST(DossierDuJeuDans, JamaisLeDossierDuLanceurInterieur) {
   const char* parent = std::getenv(PARENT_ESSAI);
@@ -105,6 +108,9 @@ TEST(DossierDuJeuDans, JamaisLeDossierDuLanceurInterieur) {
   EXPECT_EQ(dossier_du_jeu_dans(p), p / "Cloudmere" / "Jeu");
   EXPECT_EQ(dossier_du_jeu_dans(p / "lien"), p / "lien" / "Cloudmere" / "Jeu");
   EXPECT_EQ(dossier_du_jeu_dans(p / "ailleurs"), p / "ailleurs" / "Cloudmere");
+  if (const char* alias = std::getenv(ALIAS_ESSAI)) {
+    EXPECT_EQ(dossier_du_jeu_dans(alias), fs::path(alias) / "Cloudmere" / "Jeu");
+  }
 }
 
 TEST(DossierDuJeuDans, JamaisLeDossierDuLanceur) {
@@ -117,12 +123,18 @@ TEST(DossierDuJeuDans, JamaisLeDossierDuLanceur) {
   const auto programme = chemin_executable();
   ASSERT_TRUE(programme.has_value());
   fs::copy_file(*programme, parent / "Cloudmere" / "lanceur");
+  // The same parent reached through a bind mount, where the system allows it.
+  fs::create_directories(parent / "alias" / "Cloudmere");
+  auto montage = test::MontageLie::creer(tmp, parent / "Cloudmere", parent / "alias" / "Cloudmere");
+  ASSERT_TRUE(montage || ::geteuid() != 0) << montage.error();
+  if (montage) ::setenv(ALIAS_ESSAI, (parent / "alias").c_str(), 1);
 
   ::setenv(PARENT_ESSAI, parent.c_str(), 1);
   auto interieur = Processus::demarrer(
       parent / "Cloudmere" / "lanceur",
       {"--gtest_brief=1", "--gtest_filter=DossierDuJeuDans.JamaisLeDossierDuLanceurInterieur"});
   ::unsetenv(PARENT_ESSAI);
+  ::unsetenv(ALIAS_ESSAI);
   ASSERT_TRUE(interieur.has_value()) << interieur.error().message();
   EXPECT_EQ(interieur->attendre(), 0);
 }

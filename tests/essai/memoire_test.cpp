@@ -1,13 +1,17 @@
 // A server that never ends a body cannot make the launcher grow: the real
 // program runs under a limit of its address space (`ulimit -v`) while the
 // status, a record, a piece or the launcher's installer comes without end,
-// announced as endless or chunked, and each run ends with its usual message.
+// announced as endless or chunked, and each run ends with its usual message,
+// having held little more than the body's cap at its peak.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "essai/jeu_essai.h"
+#include "installation/ecriture_manifeste.h"
+#include "installation/protocole.h"
 #include "publication/fichiers_serveur.h"
 
 namespace lanceur {
@@ -20,8 +24,12 @@ using namespace test;
 // within its time limits.
 constexpr unsigned long MEMOIRE_KIO = 2UL << 20;
 
+// The largest cap (the manifest's) and what the program holds besides.
+constexpr std::uint64_t PIC_SANS_FIN = PLAFOND_MANIFESTE + (96ull << 20);
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers reserve terabytes of shadow memory: no limit can apply.
+// The sanitizers reserve terabytes of shadow memory and keep freed memory
+// aside: neither a limit nor a peak can apply.
 constexpr bool LIMITE_POSSIBLE = false;
 #else
 constexpr bool LIMITE_POSSIBLE = true;
@@ -58,6 +66,7 @@ TEST(MemoireBornee, UnCorpsSansFinNeFaitPasGrandirLeLanceur) {
     std::vector<std::string> arguments;
     std::string attendu;  // the last line, without the elapsed time of an OK
     bool fragmente_seulement = false;
+    Entetes entetes = {};
   };
   const Cas cas[] = {
       {"serveur.json",
@@ -65,6 +74,9 @@ TEST(MemoireBornee, UnCorpsSansFinNeFaitPasGrandirLeLanceur) {
        R"(OK {"en_ligne":false,"joueurs":0,"joueurs_max":0,"version":null,"ecart":null})"},
       {"version.json", {"installer"}, illisible},
       {"manifeste-1.0.json", {"installer"}, illisible},
+      // As a web server that compresses on the fly labels it; nothing is
+      // decoded, the bytes count as they come.
+      {"manifeste-1.0.json", {"installer"}, illisible, true, {{"Content-Encoding", "gzip"}}},
       {"lanceur/version.json", {"lanceur"}, "OK pas de mise à jour (lanceur 0.4.0)"},
       {"lanceur/" + lanceur->fichier,
        {"lanceur-telecharger", maj},
@@ -81,6 +93,7 @@ TEST(MemoireBornee, UnCorpsSansFinNeFaitPasGrandirLeLanceur) {
       Panne sans_fin;
       sans_fin.sans_fin = true;
       sans_fin.fragmente = fragmente;
+      sans_fin.entetes = c.entetes;
       jeu.serveur().regler_panne(c.chemin, sans_fin);
       const auto r = essai_borne(jeu, c.arguments);
       EXPECT_EQ(r.signal, std::nullopt);
@@ -94,8 +107,34 @@ TEST(MemoireBornee, UnCorpsSansFinNeFaitPasGrandirLeLanceur) {
         EXPECT_EQ(derniere, c.attendu);
       }
       for (const auto& ligne : r.erreurs) ADD_FAILURE() << "stderr: " << ligne;
+      if (LIMITE_POSSIBLE) {
+        EXPECT_LT(r.pic_memoire, PIC_SANS_FIN);
+      }
     }
   }
+}
+
+// A long file list costs memory in proportion to the manifest's size: the
+// state query over a manifest of 200,000 files (some 40 MiB; the files need
+// not exist) peaks within four times that size, the program included.
+TEST(MemoireBornee, UneLongueListeDeFichiersCouteSelonLaTailleDuManifeste) {
+  if (!LIMITE_POSSIBLE) GTEST_SKIP() << "sanitized build: the peak does not apply";
+  JeuPublie jeu;
+  Manifeste m = jeu.manifeste();
+  for (int i = 0; i < 200'000; ++i)
+    m.fichiers.push_back({fmt::format("fichiers/{:03}/f{:06}.dat", i / 1000, i),
+                          250,
+                          fmt::format("{:064x}", i),
+                          {{fmt::format("{:064x}", 1'000'000 + i), 250, 190}}});
+  Panne remplace;
+  remplace.statut = 200;
+  remplace.corps = serialiser_manifeste(m);
+  const std::uint64_t taille = remplace.corps->size();
+  jeu.serveur().regler_panne("manifeste-1.0.json", remplace);
+  const auto r = essai_borne(jeu, {"etat"});
+  ASSERT_EQ(r.code, 0) << (r.sortie.empty() ? "" : r.sortie.back());
+  EXPECT_NE(r.sortie.back().find(R"("hors_ligne":false)"), std::string::npos) << r.sortie.back();
+  EXPECT_LT(r.pic_memoire, 4 * taille) << "manifest " << taille;
 }
 
 }  // namespace

@@ -229,6 +229,30 @@ TEST_F(ServeurHostile, AFileNamedAsAnotherFilesTemporaryIsRefused) {
   }
 }
 
+// The reuse index takes a piece's place and length from the manifest: a
+// present file that claims a piece far longer than itself is never read for
+// it (nor is that length ever allocated), and the piece comes from the server.
+TEST_F(ServeurHostile, APieceLongerThanTheLocalFileThatClaimsItIsFetched) {
+  ASSERT_TRUE(installer().has_value());
+  Contenus suivant = JEU;
+  suivant["neuf.pak"] = test::octets(900, 9);
+  const Publication publiee = test::publier_jeu(tmp / "source-2", suivant, "2.0.0");
+  Manifeste m = publiee.manifeste;
+  const auto neuf = std::ranges::find(m.fichiers, "neuf.pak", &Fichier::chemin);
+  const auto present = std::ranges::find(m.fichiers, "donnees/a.pak", &Fichier::chemin);
+  ASSERT_NE(neuf, m.fichiers.end());
+  ASSERT_NE(present, m.fichiers.end());
+  // Unchanged, so indexed; its only piece is the new file's first, claimed
+  // at 1 PiB long.
+  present->morceaux = {{neuf->morceaux.front().h, 1ull << 50, 10}};
+  serveur->regler_panne(publiee.version.manifeste, test::panne_reponse(200, serialiser_manifeste(m)));
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  EXPECT_EQ(test::lire_fichier(contexte.dossier_jeu / "neuf.pak"), suivant["neuf.pak"]);
+  EXPECT_EQ(test::lire_fichier(contexte.dossier_jeu / "donnees/a.pak"), JEU.at("donnees/a.pak"));
+  EXPECT_EQ(serveur->requetes(test::chemin_requete(neuf->morceaux.front())), 1u);
+}
+
 TEST_F(ServeurHostile, AnUnsafeExecutableNeverNamesAFileOutside) {
   // A file outside that the name would reach if it were followed.
   fs::create_directories(dehors);

@@ -173,6 +173,24 @@ TEST_F(Planification, IndexLocalPuisServeurPremierGagne) {
   EXPECT_EQ(index.size(), 4u);
 }
 
+// Limited to the pieces of the files to write, the index gives each the
+// place the whole index gives it, and holds nothing else.
+TEST_F(Planification, IndexLimiteAuxMorceauxDesFichiersAEcrire) {
+  const Fichier vieux = fichier("vieux", {"PP", "QQQ"});
+  const Fichier autre = fichier("autre", {"QQQ", "TT"});
+  Manifeste local{"jeu", "1", "", "a", {vieux}};
+  Manifeste serveur{"jeu", "2", "", "a", {autre, fichier("neuf", {"TT", "QQQ", "UU"})}};
+  test::ecrire_fichier(jeu / "vieux", "PPQQQ");
+  test::ecrire_fichier(jeu / "autre", "QQQTT");
+  const IndexMorceaux tout = indexer_morceaux_locaux(jeu, local, serveur);
+  const std::vector<Fichier> a_ecrire{serveur.fichiers[1]};
+  const IndexMorceaux utile = indexer_morceaux_locaux(jeu, local, serveur, a_ecrire);
+  EXPECT_EQ(utile.size(), 2u);
+  for (const std::string& h : {calculer_empreinte("TT"), calculer_empreinte("QQQ")})
+    EXPECT_EQ(utile.at(h), tout.at(h));
+  EXPECT_TRUE(indexer_morceaux_locaux(jeu, local, serveur, {}).empty());
+}
+
 TEST_F(Planification, MorceauxATelechargerUneFoisHorsIndexEtCache) {
   const std::vector<Fichier> a_ecrire{fichier("a", {"11", "22", "11", "33"}),
                                       fichier("b", {"22", "44", "55"})};
@@ -193,6 +211,36 @@ TEST_F(Planification, BesoinNulSansFichierEtBorne) {
   Fichier enorme = fichier("a", {"x"});
   enorme.taille = UINT64_MAX - 10;
   EXPECT_EQ(calculer_besoin({enorme}, {{"h", 1, 50}}), UINT64_MAX);
+}
+
+// The state query's sums come without copies, and match the listing's.
+TEST_F(Planification, LesBesoinsSontCeuxDeLaListe) {
+  const Fichier vieux = fichier("vieux", {"PP", "QQQ"});
+  const Fichier present = fichier("present", {"RR"});
+  const Fichier neuf = fichier("neuf", {"QQQ", "11", "22", "11"});
+  const Fichier cache_seul = fichier("cache", {"22", "44"});
+  test::ecrire_fichier(jeu / "vieux", "PPQQQ");
+  test::ecrire_fichier(jeu / "present", "RR");
+  test::ecrire_fichier(cache / (calculer_empreinte("44") + ".zst"), "");
+  const Manifeste local{"jeu", "1", "", "a", {vieux, present}};
+  const Manifeste serveur{"jeu", "2", "", "a", {present, neuf, cache_seul, fichier("neuf", {"55"})}};
+  for (const std::optional<Manifeste>& l : {std::optional<Manifeste>(local), std::optional<Manifeste>()}) {
+    SCOPED_TRACE(l ? "installed copy" : "none");
+    const auto a_ecrire = lister_fichiers_a_ecrire(jeu, l, serveur.fichiers, false);
+    ASSERT_TRUE(a_ecrire.has_value());
+    const auto pieces =
+        lister_morceaux_a_telecharger(*a_ecrire, indexer_morceaux_locaux(jeu, l, serveur), cache);
+    const auto besoins = evaluer_besoins(jeu, l, serveur, cache);
+    ASSERT_TRUE(besoins.has_value());
+    EXPECT_EQ(besoins->a_telecharger, taille_a_telecharger(pieces));
+    EXPECT_EQ(besoins->besoin, calculer_besoin(*a_ecrire, pieces));
+    EXPECT_GT(besoins->a_telecharger, 0u);
+  }
+  // Nothing to write: nothing needed. A refused path: its text.
+  EXPECT_EQ(evaluer_besoins(jeu, local, Manifeste{"jeu", "2", "", "a", {present}}, cache)->besoin, 0u);
+  EXPECT_EQ(
+      evaluer_besoins(jeu, local, Manifeste{"jeu", "2", "", "a", {fichier("a//b", {"x"})}}, cache).error(),
+      "path refused: a//b");
 }
 
 TEST_F(Planification, CheminEnDoubleDonneDeuxEntrees) {

@@ -206,5 +206,48 @@ TEST_F(Telechargement, MorceauQuiDepasseSaTailleRefuse) {
   EXPECT_EQ(r.error(), "download failed: piece damaged during the transfer");
 }
 
+// The published `z` only counts progress and space: a body of any length a
+// frame of `t` bytes can take is the piece, and anything longer is refused
+// before it is held whole.
+TEST_F(Telechargement, LeCorpsEstBorneParSaTailleDecodeeNonParZ) {
+  const Morceau vrai = publication.manifeste.fichiers[0].morceaux[0];
+  fs::create_directories(cache);
+  for (const std::uint64_t z : {vrai.z - 1, std::uint64_t{0}, vrai.z + 1000}) {
+    SCOPED_TRACE(z);
+    Morceau m = vrai;
+    m.z = z;
+    fs::remove_all(cache / (m.h + ".zst"));
+    serveur->remettre_compteurs();
+    ASSERT_TRUE(telecharger_morceau(*client, m, cache, noter_pause).has_value());
+    EXPECT_EQ(test::lire_fichier(cache / (m.h + ".zst")),
+              test::lire_fichier(serveur->racine() / test::chemin_requete(m)));
+    EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 1u);
+  }
+  EXPECT_TRUE(pauses.empty());
+
+  // One byte past the bound, in a body that still decodes to the piece (a
+  // skippable frame after it), is refused as it arrives.
+  const std::string piece = test::lire_fichier(serveur->racine() / test::chemin_requete(vrai));
+  const std::uint64_t borne = plafond_corps_morceau(vrai);
+  ASSERT_GT(borne, piece.size() + 8);
+  std::string trop = piece;
+  trop += std::string("\x50\x2a\x4d\x18", 4);
+  const std::uint32_t reste = static_cast<std::uint32_t>(borne + 1 - piece.size() - 8);
+  for (int i = 0; i < 4; ++i) trop += static_cast<char>((reste >> (8 * i)) & 0xff);
+  trop += std::string(reste, 's');
+  ASSERT_EQ(trop.size(), borne + 1);
+  serveur->regler_panne(test::chemin_requete(vrai), test::panne_reponse(200, trop));
+  fs::remove_all(cache / (vrai.h + ".zst"));
+  EXPECT_EQ(telecharger_morceau(*client, vrai, cache, noter_pause).error(),
+            "download failed: piece damaged during the transfer");
+  // The same body one byte shorter is the piece.
+  trop.pop_back();
+  const std::uint32_t moins = reste - 1;
+  for (int i = 0; i < 4; ++i) trop[piece.size() + 4 + i] = static_cast<char>((moins >> (8 * i)) & 0xff);
+  serveur->regler_panne(test::chemin_requete(vrai), test::panne_reponse(200, trop));
+  EXPECT_TRUE(telecharger_morceau(*client, vrai, cache, noter_pause).has_value());
+  EXPECT_EQ(fs::file_size(cache / (vrai.h + ".zst")), borne);
+}
+
 }  // namespace
 }  // namespace lanceur

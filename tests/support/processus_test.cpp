@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,8 +119,10 @@ void ProcessusTest::lire() {
   };
   auto recolter = [&] {
     int etat = 0;
-    if (::waitpid(pid_, &etat, 0) == pid_) {
+    struct rusage usage {};
+    if (::wait4(pid_, &etat, 0, &usage) == pid_) {
       std::lock_guard garde(verrou_);
+      resultat_.pic_memoire = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
       if (WIFEXITED(etat)) resultat_.code = WEXITSTATUS(etat);
       if (WIFSIGNALED(etat)) resultat_.signal = WTERMSIG(etat);
       reape_ = true;

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -47,6 +48,9 @@ struct ResultatProcessus {
   std::optional<int> signal;         // the signal that ended it
   bool tue = false;                  // killed because a line matched `tuer_si`
   bool delai_depasse = false;        // killed because the bound ran out
+  // Peak resident memory of the child itself in bytes (of the program it
+  // ended up executing), 0 until it is reaped.
+  std::uint64_t pic_memoire = 0;
 };
 
 // A running child, its standard input on "/dev/null". The destructor kills it (SIGKILL) if it still runs and

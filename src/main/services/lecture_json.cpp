@@ -53,7 +53,11 @@ class Lecteur {
     if (ignorer_scalaire()) return true;
     const Champ* c = champ_suivant();
     if (c == nullptr || (c->genre != Genre::texte && c->genre != Genre::texte_ou_nul)) return false;
-    c->poser_texte(cible_courante(), std::move(v));
+    // A copy, not the parser's own buffer: that one has grown by doubling
+    // (a 64-character digest holds 120), and taking it would make the parser
+    // grow a new one for the next string. A manifest has hundreds of
+    // thousands of them.
+    c->poser_texte(cible_courante(), std::string(v));
     return true;
   }
 
