@@ -14,6 +14,9 @@ paquets=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth twm xdotool x11-utils imagemagick librsvg2-bin dbus
   chromium
+  # The tests' own tools: chattr, mkfs.ext4 and mount, and the sources from
+  # which localedef makes the German locale that a formatting test runs under.
+  e2fsprogs mount locales
   clang-16 libclang-rt-16-dev libfuzzer-16-dev
   # The bench and its smoke test: GNU time (/usr/bin/time), the reference
   # tools, and the interpreter of bench/banc.py.

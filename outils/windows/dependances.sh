@@ -26,15 +26,63 @@ version_source() {
   dpkg-query -W -f='${source:Version}' "$1"
 }
 
-# apt-get source needs a deb-src line; Debian 12's images only carry deb.
+# apt-get source needs deb-src entries, which most installs leave out. Each
+# enabled deb entry gets its deb-src twin, in the format it was found in: the
+# one-line format of sources.list and sources.list.d/*.list, and the deb822
+# stanzas of sources.list.d/*.sources. The twins go to files of their own,
+# written whole or not at all.
 source_configuree() {
   [ -n "$(apt-cache showsrc zstd 2>/dev/null)" ] && return
-  local liste=/etc/apt/sources.list.d/debian-sources.sources
-  local sudo_=""
+  local sudo_="" d=/etc/apt/sources.list.d f
   [ "$(id -u)" -eq 0 ] || sudo_="sudo"
-  sed -n 's/^Types: deb$/Types: deb-src/; /^Types:\|^URIs:\|^Suites:\|^Components:\|^Signed-By:\|^$/p' \
-    /etc/apt/sources.list.d/debian.sources | $sudo_ tee "$liste" >/dev/null
+  $sudo_ rm -f "$d/debian-sources.list" "$d/debian-sources.sources"
+  local lignes=() stanzas=()
+  for f in /etc/apt/sources.list "$d"/*.list; do [ -f "$f" ] && lignes+=("$f"); done
+  for f in "$d"/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
+  local tmp
+  tmp=$(mktemp -d)
+  if ((${#lignes[@]})); then
+    awk '$1 == "deb" { $1 = "deb-src"; print }' "${lignes[@]}" >"$tmp/list"
+  fi
+  if ((${#stanzas[@]})); then
+    # Field names are case-insensitive; a continuation line (a key, say)
+    # starts with a blank and follows its field.
+    awk '
+      function fin() {
+        if (deb && actif && champs != "") printf "Types: deb-src\n%s\n", champs
+        deb = 0; actif = 1; champs = ""; types = 0
+      }
+      BEGIN { actif = 1 }
+      FNR == 1 { fin() }
+      /^#/ { next }
+      /^[ \t]*$/ { fin(); next }
+      /^[ \t]/ { if (!types) champs = champs $0 "\n"; next }
+      { types = 0 }
+      tolower($1) == "types:" { types = 1; deb = (" " substr($0, 7) " ") ~ /[ \t]deb[ \t]/; next }
+      tolower($1) == "enabled:" { actif = tolower($2) != "no"; next }
+      { champs = champs $0 "\n" }
+      END { fin() }
+    ' "${stanzas[@]}" >"$tmp/sources"
+  fi
+  local ajoute=0
+  if [ -s "$tmp/list" ]; then
+    $sudo_ install -m 644 "$tmp/list" "$d/debian-sources.list"
+    ajoute=1
+  fi
+  if [ -s "$tmp/sources" ]; then
+    $sudo_ install -m 644 "$tmp/sources" "$d/debian-sources.sources"
+    ajoute=1
+  fi
+  rm -rf "$tmp"
+  if ((!ajoute)); then
+    echo "no enabled deb entry in /etc/apt/sources.list or $d to add a deb-src entry for" >&2
+    exit 1
+  fi
   $sudo_ apt-get update -qq
+  if [ -z "$(apt-cache showsrc zstd 2>/dev/null)" ]; then
+    echo "apt serves no source package of zstd, even with deb-src entries added to $d" >&2
+    exit 1
+  fi
 }
 
 version_installee() {
