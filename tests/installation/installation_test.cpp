@@ -298,6 +298,24 @@ TEST_F(Installation, MorceauEnCacheAbimeEstRepris) {
   EXPECT_EQ(serveur->requetes(test::chemin_requete(m)), 1u);
 }
 
+// `z` counts progress only: a manifest whose every `z` is one byte short
+// still installs, each piece downloaded once and kept by the rebuild.
+TEST_F(Installation, ZUnOctetTropCourtSInstalle) {
+  Publication p = publier(JEU_V1, "1.0");
+  std::set<std::string> uniques;
+  for (Fichier& f : p.manifeste.fichiers)
+    for (Morceau& m : f.morceaux) {
+      ASSERT_GT(m.z, 0u);
+      --m.z;
+      uniques.insert(m.h);
+    }
+  serveur->regler_panne(p.version.manifeste, test::panne_reponse(200, serialiser_manifeste(p.manifeste)));
+  const auto r = installer();
+  ASSERT_TRUE(r.has_value()) << r.error();
+  verifier_installe(p);
+  EXPECT_EQ(requetes_morceaux(), uniques.size());
+}
+
 TEST_F(Installation, MorceauEnCacheIllisibleResteIntrouvable) {
   const Publication p = publier(JEU_V1, "1.0");
   const Morceau& m = p.manifeste.fichiers[2].morceaux[0];

@@ -29,9 +29,8 @@ std::optional<std::string> depuis_index(const IndexMorceaux& index, const Morcea
   const MorceauLocal& local = trouve->second;
   // The size first, so that a manifest's absurd length never becomes an
   // allocation.
-  std::error_code ec;
-  const std::uintmax_t taille = fs::file_size(local.fichier, ec);
-  if (ec || local.decalage > taille || local.longueur > taille - local.decalage) return std::nullopt;
+  const auto taille = taille_fichier(local.fichier);
+  if (!taille || local.decalage > *taille || local.longueur > *taille - local.decalage) return std::nullopt;
 
   // Only a regular file is opened: a pipe put in its place can't block.
   auto fichier = FichierLecture::ouvrir(local.fichier);
@@ -48,14 +47,16 @@ std::optional<std::string> depuis_index(const IndexMorceaux& index, const Morcea
 
 std::optional<std::string> depuis_cache(const fs::path& cache, const Morceau& morceau, bool effacer_abime) {
   const fs::path chemin = chemin_morceau_cache(cache, morceau);
-  const auto compresse = lire_fichier_entier(chemin, morceau.z);
+  // Bounded as its download was: a `z` a little short never rejects a piece
+  // that arrived whole.
+  const auto compresse = lire_fichier_entier(chemin, plafond_corps_morceau(morceau));
   if (compresse) {
     auto decode = decoder_zstd(*compresse, morceau.t);
     if (decode && calculer_empreinte(*decode) == morceau.h) return std::move(*decode);
   } else if (compresse.error() != std::errc::file_too_large) {
     return std::nullopt;  // unreadable, or not a regular file (never opened): left in place
   }
-  // Damaged, or longer than the piece's compressed size: fetched again.
+  // Damaged, or longer than any body of the piece can be: fetched again.
   if (effacer_abime) (void)supprimer_entree(chemin);
   return std::nullopt;
 }
