@@ -104,14 +104,26 @@ void rendre_executable(const fs::path& dossier, const std::string& executable) {
                   fs::perm_options::add, ec);
 }
 
-// What the install will do, worked out before the disk is touched.
+// What the install will do, worked out before the disk is touched. The
+// files to write are moved out of the server's manifest rather than copied
+// (a manifest may list hundreds of thousands of files): until
+// rendre_fichiers(), its entries at `rangs` are empty.
 struct Plan {
   Manifeste serveur;
   std::optional<Manifeste> local;
+  std::vector<std::size_t> rangs;
   std::vector<Fichier> a_ecrire;
   IndexMorceaux index;
   std::vector<Morceau> a_telecharger;
 };
+
+// The files to write back in the server's manifest, which is whole again.
+void rendre_fichiers(Plan& plan) {
+  for (std::size_t k = 0; k < plan.rangs.size(); ++k)
+    plan.serveur.fichiers[plan.rangs[k]] = std::move(plan.a_ecrire[k]);
+  plan.a_ecrire.clear();
+  plan.rangs.clear();
+}
 
 bool dossier_etranger(const ContexteDossiers& contexte) {
   return classer_dossier(contexte.dossier_jeu) == GenreDossier::Autre && !contexte.dossier_defaut;
@@ -138,10 +150,12 @@ Resultat<Plan> planifier(const ContexteDossiers& contexte, const ClientHttp& cli
   plan.local = lire_manifeste_local(contexte.manifeste_local);
   if (reparer) signaler_progression(suivi, "verification", 0, 0, true);
 
-  auto a_ecrire = lister_fichiers_a_ecrire(dossier, plan.local, plan.serveur.fichiers, reparer);
-  if (!a_ecrire) return echec(std::move(a_ecrire.error()));
-  plan.a_ecrire = std::move(*a_ecrire);
-  plan.index = indexer_morceaux_locaux(dossier, plan.local, plan.serveur, plan.a_ecrire);
+  auto rangs = rangs_a_ecrire(dossier, plan.local, plan.serveur.fichiers, reparer);
+  if (!rangs) return echec(std::move(rangs.error()));
+  plan.rangs = std::move(*rangs);
+  plan.index = indexer_morceaux_des_rangs(dossier, plan.local, plan.serveur, plan.rangs);
+  plan.a_ecrire.reserve(plan.rangs.size());
+  for (const std::size_t i : plan.rangs) plan.a_ecrire.push_back(std::move(plan.serveur.fichiers[i]));
   plan.a_telecharger =
       lister_morceaux_a_telecharger(plan.a_ecrire, plan.index, contexte.dossier_telechargement);
   const std::uint64_t besoin = calculer_besoin(plan.a_ecrire, plan.a_telecharger);
@@ -168,12 +182,13 @@ Resultat<void> preparer_dossier(const ContexteDossiers& contexte) {
 // copy of the manifest, and the piece cache's removal. The old files' space
 // is back before the manifest is written, which on a full drive needs it as
 // a deletion done at once would give it; the pieces' is back before the end.
-Resultat<void> achever(const ContexteDossiers& contexte, const Plan& plan,
-                       const std::vector<FichierAssemble>& assembles) {
+Resultat<void> achever(const ContexteDossiers& contexte, Plan& plan,
+                       const std::vector<std::size_t>& assembles) {
   const fs::path& dossier = contexte.dossier_jeu;
   {
     LiberationDifferee liberation;
-    if (auto r = echanger(dossier, assembles, liberation); !r) return r;
+    if (auto r = echanger(dossier, plan.a_ecrire, assembles, liberation); !r) return r;
+    rendre_fichiers(plan);
     if (plan.local) nettoyer(dossier, *plan.local, plan.serveur, liberation);
   }
   rendre_executable(dossier, plan.serveur.executable);

@@ -25,9 +25,6 @@ bool est_fichier_de_taille(const fs::path& chemin, std::uint64_t taille) {
   return taille_fichier(chemin) == taille;
 }
 
-namespace {
-
-// The ranks of the files to write in `fichiers_serveur`.
 Resultat<std::vector<std::size_t>> rangs_a_ecrire(const fs::path& dossier_jeu,
                                                   const std::optional<Manifeste>& local,
                                                   const std::vector<Fichier>& fichiers_serveur,
@@ -92,6 +89,8 @@ Resultat<std::vector<std::size_t>> rangs_a_ecrire(const fs::path& dossier_jeu,
     if (!a_jour[i]) rangs.push_back(i);
   return rangs;
 }
+
+namespace {
 
 // Calls `telecharger` with each piece of the files `a_ecrire` gives (a range
 // of `const Fichier&`) that neither the index nor the cache holds, each hash
@@ -180,6 +179,14 @@ IndexMorceaux indexer_morceaux_locaux(const fs::path& dossier_jeu, const std::op
                                       const Manifeste& serveur, const std::vector<Fichier>& a_ecrire) {
   if (a_ecrire.empty()) return {};
   const Empreintes voulus = empreintes_de(a_ecrire);
+  return indexer(dossier_jeu, local, serveur, &voulus);
+}
+
+IndexMorceaux indexer_morceaux_des_rangs(const fs::path& dossier_jeu, const std::optional<Manifeste>& local,
+                                         const Manifeste& serveur, const std::vector<std::size_t>& rangs) {
+  if (rangs.empty()) return {};
+  const Empreintes voulus = empreintes_de(
+      rangs | std::views::transform([&](std::size_t i) -> const Fichier& { return serveur.fichiers[i]; }));
   return indexer(dossier_jeu, local, serveur, &voulus);
 }
 

@@ -5,6 +5,7 @@
 // hashes each present file once, several files at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -47,6 +48,13 @@ Resultat<std::vector<Fichier>> lister_fichiers_a_ecrire(const std::filesystem::p
                                                         const std::vector<Fichier>& fichiers_serveur,
                                                         bool reparer);
 
+// The same choice as ranks into `fichiers_serveur`, in order: a manifest
+// may list hundreds of thousands of files, and the install lends them to the
+// rebuild rather than copy them.
+Resultat<std::vector<std::size_t>> rangs_a_ecrire(const std::filesystem::path& dossier_jeu,
+                                                  const std::optional<Manifeste>& local,
+                                                  const std::vector<Fichier>& fichiers_serveur, bool reparer);
+
 // Every piece of every present file of both manifests (local first), at its
 // offset. Server files that the installed copy lists with another SHA-256
 // are left out. The first place found for a hash wins.
@@ -60,6 +68,12 @@ IndexMorceaux indexer_morceaux_locaux(const std::filesystem::path& dossier_jeu,
 IndexMorceaux indexer_morceaux_locaux(const std::filesystem::path& dossier_jeu,
                                       const std::optional<Manifeste>& local, const Manifeste& serveur,
                                       const std::vector<Fichier>& a_ecrire);
+
+// The same, for the files to write given as ranks into `serveur`'s files
+// (rangs_a_ecrire): nothing copied.
+IndexMorceaux indexer_morceaux_des_rangs(const std::filesystem::path& dossier_jeu,
+                                         const std::optional<Manifeste>& local, const Manifeste& serveur,
+                                         const std::vector<std::size_t>& rangs);
 
 // The pieces of the files to write that neither the index nor the cache
 // (anything named "<h>.zst") holds, each hash once, in order of first use.

@@ -10,6 +10,7 @@
 // not grow with the game's size.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,12 +28,6 @@ class LiberationDifferee;
 
 // Threads that read pieces ahead of the rebuild's writer.
 inline constexpr int LECTEURS_ANTICIPES = 6;
-
-// A rebuilt file waiting for the swap.
-struct FichierAssemble {
-  std::string chemin;                // the manifest path
-  std::filesystem::path temporaire;  // its "<file>.nouveau"
-};
 
 // Where the pieces come from: intact pieces of the local files (`index`),
 // the piece cache, and the server for what neither holds, `attente` pausing
@@ -52,13 +47,16 @@ struct ProvenanceMorceaux {
 // "<file>.nouveau" files of this run are deleted, and the folders made for
 // the files after the failing one; the error is the first in the files'
 // order: a folder or a file that can't be made or written, "file damaged
-// after assembly: <path>", or a piece's.
-Resultat<std::vector<FichierAssemble>> reconstruire(const std::filesystem::path& dossier_jeu,
-                                                    const std::vector<Fichier>& a_ecrire,
-                                                    const ProvenanceMorceaux& provenance, int lecteurs,
-                                                    SuiviProgression& suivi);
+// after assembly: <path>", or a piece's. The rebuilt files waiting for the
+// swap are given as ranks into `a_ecrire`, in order: a path is joined again
+// when needed rather than kept, for a game may have hundreds of thousands.
+Resultat<std::vector<std::size_t>> reconstruire(const std::filesystem::path& dossier_jeu,
+                                                const std::vector<Fichier>& a_ecrire,
+                                                const ProvenanceMorceaux& provenance, int lecteurs,
+                                                SuiviProgression& suivi);
 
-// Puts each rebuilt file in place of its old one, in order: the old file is
+// Puts each rebuilt file (`assembles`: ranks into `a_ecrire`, as
+// reconstruire gives them) in place of its old one, in order: the old file is
 // deleted (its space given back through `liberation`), the new one renamed.
 // The rebuilt files' bytes are on the disk already; once every file is in
 // place, the folders holding them, up to the game folder's own entry, are
@@ -66,7 +64,7 @@ Resultat<std::vector<FichierAssemble>> reconstruire(const std::filesystem::path&
 // "a game file is locked: close the game and try again" when the old file (or
 // a folder in its place) can't go, "can't replace the file (…)", the system's
 // text when a folder can't be flushed.
-Resultat<void> echanger(const std::filesystem::path& dossier_jeu,
-                        const std::vector<FichierAssemble>& assembles, LiberationDifferee& liberation);
+Resultat<void> echanger(const std::filesystem::path& dossier_jeu, const std::vector<Fichier>& a_ecrire,
+                        const std::vector<std::size_t>& assembles, LiberationDifferee& liberation);
 
 }  // namespace lanceur

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -37,30 +39,46 @@ std::uint64_t somme_t(const Fichier& f) {
   return s;
 }
 
+// The temporary of the file of rank `rang`, whose path joined before.
+fs::path temporaire_de(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire, std::size_t rang) {
+  const auto chemin = joindre_chemin(dossier_jeu, a_ecrire[rang].chemin);
+  return chemin ? chemin_temporaire(*chemin) : fs::path();
+}
+
 // What a failed rebuild takes back: the ".nouveau" files written in this
 // run, then the folders made for the files after the one that failed, which
-// a rebuild done in place would never have reached.
+// a rebuild done in place would never have reached. The files are kept as
+// ranks, their paths joined again only to be deleted; once the rebuild has
+// succeeded they are the files to swap.
 class Annulation {
  public:
-  Annulation() = default;
+  Annulation(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire)
+      : dossier_jeu_(dossier_jeu), a_ecrire_(a_ecrire) {}
   Annulation(const Annulation&) = delete;
   Annulation& operator=(const Annulation&) = delete;
   ~Annulation() {
     if (garder_) return;
-    for (const fs::path& t : temporaires_) (void)supprimer_entree(t);
+    for (const std::size_t rang : temporaires_)
+      (void)supprimer_entree(temporaire_de(dossier_jeu_, a_ecrire_, rang));
     for (auto d = dossiers_.rbegin(); d != dossiers_.rend() && d->first > echec_; ++d)
       for (const fs::path& dossier : d->second) (void)supprimer_entree(dossier);  // only if empty
   }
-  void temporaire(fs::path chemin) { temporaires_.push_back(std::move(chemin)); }
+  void temporaire(std::size_t rang) { temporaires_.push_back(rang); }
   // `crees`, deepest first, were made for the file of rank `fichier`.
   void dossiers(std::size_t fichier, std::vector<fs::path> crees) {
     if (!crees.empty()) dossiers_.emplace_back(fichier, std::move(crees));
   }
   void echec_au(std::size_t fichier) { echec_ = std::min(echec_, fichier); }
-  void garder() { garder_ = true; }
+  // The files written, which stay.
+  std::vector<std::size_t> garder() {
+    garder_ = true;
+    return std::move(temporaires_);
+  }
 
  private:
-  std::vector<fs::path> temporaires_;
+  const fs::path& dossier_jeu_;
+  const std::vector<Fichier>& a_ecrire_;
+  std::vector<std::size_t> temporaires_;
   std::vector<std::pair<std::size_t, std::vector<fs::path>>> dossiers_;
   std::size_t echec_ = SIZE_MAX;
   bool garder_ = false;
@@ -88,17 +106,18 @@ class Reconstruction {
   Reconstruction(const fs::path& dossier_jeu, const std::vector<Fichier>& a_ecrire,
                  const SourceMorceaux& source, int lecteurs, SuiviProgression& suivi)
       : dossier_jeu_(dossier_jeu),
+        a_ecrire_(a_ecrire),
         source_(source),
+        annulation_(dossier_jeu, a_ecrire),
         anticipee_(a_ecrire, source, lecteurs),
         ecriture_(suivi, "assemblage", lecteurs > 0 ? FILS_ECRITURE : 0) {
     for (const Fichier& f : a_ecrire) total_ += f.taille;
   }
 
-  Resultat<void> reconstruire(const Fichier& fichier);
-  Resultat<std::vector<FichierAssemble>> terminer() {
+  Resultat<void> reconstruire(std::size_t rang);
+  Resultat<std::vector<std::size_t>> terminer() {
     if (const auto panne = ecriture_.attendre()) return echec(texte_panne(*panne));
-    annulation_.garder();
-    return std::move(assembles_);
+    return annulation_.garder();
   }
 
  private:
@@ -124,7 +143,21 @@ class Reconstruction {
     return echec(std::move(erreur));
   }
 
+  // Whether no file begun before has the key `cle`; if none has, the file
+  // of rank `rang` is noted with it.
+  bool nouvelle_cle(const std::string& cle, std::size_t rang) {
+    const std::size_t h = std::hash<std::string>{}(cle);
+    const auto [debut, fin] = cles_.equal_range(h);
+    for (auto c = debut; c != fin; ++c) {
+      const auto autre = joindre_chemin(dossier_jeu_, a_ecrire_[c->second].chemin);
+      if (autre && cle_chemin(*autre) == cle) return false;
+    }
+    cles_.emplace(h, rang);
+    return true;
+  }
+
   const fs::path& dossier_jeu_;
+  const std::vector<Fichier>& a_ecrire_;
   const SourceMorceaux& source_;
   // Destroyed last, once every file is closed.
   Annulation annulation_;
@@ -133,21 +166,23 @@ class Reconstruction {
   EcritureEnFond ecriture_;
   std::uint64_t total_ = 0;
   std::uint64_t fait_ = 0;
-  std::vector<FichierAssemble> assembles_;
   // A manifest may list one path twice, or two texts that name one file.
   // Both would share one "<file>.nouveau", and the second swap would delete
   // the file the first has just put in place; the first entry is the one
-  // rebuilt.
-  std::unordered_set<std::string> cles_;
+  // rebuilt. Each key is kept as its hash and the rank of its file, the key
+  // itself derived again on a hash met before: a game may have hundreds of
+  // thousands of files.
+  std::unordered_multimap<std::size_t, std::size_t> cles_;
   std::unordered_set<IdentiteFichier, HachageIdentite> identites_temporaires_;
 };
 
-Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
+Resultat<void> Reconstruction::reconstruire(std::size_t rang) {
+  const Fichier& fichier = a_ecrire_[rang];
   auto chemin = joindre_chemin(dossier_jeu_, fichier.chemin);
   if (!chemin) return echouer(std::move(chemin.error()));
   const fs::path temporaire = chemin_temporaire(*chemin);
   const auto deja = identite_fichier(temporaire);
-  if (!cles_.insert(cle_chemin(*chemin)).second || (deja && identites_temporaires_.contains(*deja))) {
+  if (!nouvelle_cle(cle_chemin(*chemin), rang) || (deja && identites_temporaires_.contains(*deja))) {
     for (std::size_t i = 0; i < fichier.morceaux.size(); ++i) anticipee_.suivant();
     avancer(somme_t(fichier));
     return {};
@@ -166,7 +201,7 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
   auto sortie = FichierEcriture::creer(temporaire);
   if (!sortie)
     return echouer(choisir(MSG_ECRITURE_CHEMIN, fichier.chemin, decrire_erreur_fichier(sortie.error())));
-  annulation_.temporaire(temporaire);
+  annulation_.temporaire(rang);
   if (const auto identite = identite_fichier(temporaire)) identites_temporaires_.insert(*identite);
   ecriture_.commencer(std::move(*sortie), temporaire, fichier.chemin, fichier.sha256, fichier.taille);
 
@@ -182,20 +217,19 @@ Resultat<void> Reconstruction::reconstruire(const Fichier& fichier) {
     avancer(morceau.t);
   }
   ecriture_.terminer();
-  assembles_.push_back({fichier.chemin, temporaire});
   return {};
 }
 
 }  // namespace
 
-Resultat<std::vector<FichierAssemble>> reconstruire(const fs::path& dossier_jeu,
-                                                    const std::vector<Fichier>& a_ecrire,
-                                                    const ProvenanceMorceaux& provenance, int lecteurs,
-                                                    SuiviProgression& suivi) {
+Resultat<std::vector<std::size_t>> reconstruire(const fs::path& dossier_jeu,
+                                                const std::vector<Fichier>& a_ecrire,
+                                                const ProvenanceMorceaux& provenance, int lecteurs,
+                                                SuiviProgression& suivi) {
   const SourceMorceaux source(provenance.index, provenance.cache, provenance.client, provenance.attente);
   Reconstruction reconstruction(dossier_jeu, a_ecrire, source, lecteurs, suivi);
-  for (const Fichier& f : a_ecrire)
-    if (auto r = reconstruction.reconstruire(f); !r) return echec(std::move(r.error()));
+  for (std::size_t rang = 0; rang < a_ecrire.size(); ++rang)
+    if (auto r = reconstruction.reconstruire(rang); !r) return echec(std::move(r.error()));
   return reconstruction.terminer();
 }
 
