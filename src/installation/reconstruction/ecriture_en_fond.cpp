@@ -205,8 +205,14 @@ void EcritureEnFond::Etat::executer(Travail& travail, bool sauter) {
   if (!travail.fin) {
     std::optional<PanneEcriture> panne;
     if (!sauter) {
-      if (const std::error_code e = poste.fichier.ecrire(std::as_bytes(std::span(travail.octets))))
+      if (const std::error_code e = poste.fichier.ecrire(std::as_bytes(std::span(travail.octets)))) {
         panne = PanneEcriture{e, std::nullopt};
+      } else {
+        // Sent to the disk while the rest of the rebuild goes on, so that
+        // the file's flush at its end finds little to wait for. Only this
+        // thread changes `ecrits`.
+        poste.fichier.commencer_ecriture_disque(poste.ecrits, travail.octets.size());
+      }
     }
     {
       std::lock_guard garde(verrou_);
