@@ -112,10 +112,8 @@ Resultat<FichierCopie> copier_fichier(Copie& copie, const fs::path& relatif) {
   // Only the bytes travel, as the copy's own file, but the permission bits
   // are kept: without its execute bit the moved game would no longer start.
   // The owner always keeps reading and writing, for the check and later updates.
-  const fs::perms droits = fs::status(source, erreur).permissions();
-  auto ecrivain = FichierEcriture::creer(
-      cible, erreur ? fs::perms::owner_read | fs::perms::owner_write
-                    : (droits & fs::perms::all) | fs::perms::owner_read | fs::perms::owner_write);
+  const fs::perms droits = droits_fichier(source).value_or(fs::perms::none) & fs::perms::all;
+  auto ecrivain = FichierEcriture::creer(cible, droits | fs::perms::owner_read | fs::perms::owner_write);
   if (!ecrivain) return echec(message_copie_impossible(ecrivain.error()));
 
   TamponEcriture tampon(*ecrivain);

@@ -99,9 +99,7 @@ void rendre_executable(const fs::path& dossier, const std::string& executable) {
   const auto programme = joindre_chemin(dossier, executable);
   if (!programme) return;
   if (!est_genre(*programme, GenreEntree::Fichier, false)) return;
-  std::error_code ec;
-  fs::permissions(*programme, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                  fs::perm_options::add, ec);
+  (void)ajouter_droits(*programme, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
 }
 
 // What the install will do, worked out before the disk is touched.

@@ -13,6 +13,7 @@
 #include "mise_a_jour/version_lanceur.h"
 #include "systeme/dossiers_connus.h"
 #include "systeme/entrees.h"
+#include "systeme/fichiers.h"
 #include "systeme/processus.h"
 
 namespace lanceur {
@@ -45,9 +46,7 @@ Resultat<void> installer_mise_a_jour_lanceur(Poignee hote) {
   if (!installeur) return echec(installeur.error());
   // Saved files carry no execute permission here, unlike on Windows, where
   // any program file starts; without it the start fails and says why.
-  std::error_code ignoree;
-  std::filesystem::permissions(*installeur, std::filesystem::perms::owner_exec,
-                               std::filesystem::perm_options::add, ignoree);
+  (void)ajouter_droits(*installeur, std::filesystem::perms::owner_exec);
   const std::vector<std::string> arguments(ARGUMENTS_INSTALLEUR_LANCEUR.begin(),
                                            ARGUMENTS_INSTALLEUR_LANCEUR.end());
   // The handle is dropped at once: the installer is never waited for.

@@ -26,6 +26,15 @@ std::expected<std::string, std::error_code> lire_fichier_entier(const std::files
 // anything else or when the system can't tell. Nothing is opened for reading.
 std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin);
 
+// The permission bits of the regular file at `chemin`, links followed;
+// nothing where files have none (Windows) or the system can't tell.
+std::optional<std::filesystem::perms> droits_fichier(const std::filesystem::path& chemin);
+
+// Adds `droits` to the permission bits of the regular file at `chemin`,
+// never through a link at its last name. Where files have no such bits
+// (Windows, where any program file starts), nothing to do.
+std::error_code ajouter_droits(const std::filesystem::path& chemin, std::filesystem::perms droits);
+
 // Creates or truncates `chemin` and writes `contenu` in full; an error from
 // the opening, any write or the closing is returned. Opened as
 // FichierEcriture::creer opens: a link, pipe or device at `chemin` is refused,

@@ -14,7 +14,7 @@
 #include "installation/telechargement.h"
 #include "main/services/empreinte.h"
 #include "support/dossier_temporaire.h"
-#include "support/processus_test.h"
+#include "support/volume_fermeture_refusee.h"
 #include "systeme/fichiers.h"
 
 namespace lanceur {
@@ -23,29 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ReconstructionFermetureRefusee : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(point_);
-    volume_.emplace(VOLUME_FERMETURE_REFUSEE, std::vector<std::string>{point_.string()});
-    const auto ligne = volume_->attendre_ligne(
-        [](std::string_view l) { return l == "PRET" || l.starts_with("INDISPONIBLE"); }, 10s);
-    ASSERT_TRUE(ligne) << "the FUSE volume never answered";
-    if (*ligne != "PRET") GTEST_SKIP() << *ligne;
-    monte_ = true;
-  }
-  void TearDown() override {
-    if (monte_) {
-      EXPECT_EQ(std::system(("umount " + point_.string()).c_str()), 0);
-    }
-    if (volume_) volume_->attendre(10s);
-  }
-
-  test::DossierTemporaire tmp_;
-  fs::path point_ = tmp_ / "volume";
-  std::optional<test::ProcessusTest> volume_;
-  bool monte_ = false;
-};
+using ReconstructionFermetureRefusee = test::VolumeFermetureRefusee;
 
 TEST_F(ReconstructionFermetureRefusee, LeFichierNEstPasEchange) {
   // One piece, read from an intact local file outside the volume.

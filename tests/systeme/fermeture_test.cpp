@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/dossier_temporaire.h"
-#include "support/processus_test.h"
+#include "support/volume_fermeture_refusee.h"
 #include "systeme/fichiers.h"
 #include "systeme/flux_fichier.h"
 
@@ -18,32 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class FermetureRefusee : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(point_);
-    volume_.emplace(VOLUME_FERMETURE_REFUSEE, std::vector<std::string>{point_.string()});
-    const auto ligne = volume_->attendre_ligne(
-        [](std::string_view l) { return l == "PRET" || l.starts_with("INDISPONIBLE"); }, 10s);
-    ASSERT_TRUE(ligne) << "the FUSE volume never answered";
-    if (*ligne != "PRET") {
-      GTEST_SKIP() << *ligne;
-    }
-    monte_ = true;
-  }
-  void TearDown() override {
-    // Unmounted first: the volume's program then ends by itself.
-    if (monte_) {
-      EXPECT_EQ(std::system(("umount " + point_.string()).c_str()), 0);
-    }
-    if (volume_) volume_->attendre(10s);
-  }
-
-  test::DossierTemporaire tmp_;
-  fs::path point_ = tmp_ / "volume";
-  std::optional<test::ProcessusTest> volume_;
-  bool monte_ = false;
-};
+using FermetureRefusee = test::VolumeFermetureRefusee;
 
 TEST_F(FermetureRefusee, LEchecALaFermetureEstRendu) {
   const std::error_code eio(EIO, std::system_category());

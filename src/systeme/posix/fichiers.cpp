@@ -45,6 +45,22 @@ std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin)
   return static_cast<std::uint64_t>(infos.st_size);
 }
 
+std::optional<std::filesystem::perms> droits_fichier(const std::filesystem::path& chemin) {
+  struct stat infos {};
+  if (::stat(chemin.c_str(), &infos) != 0 || !S_ISREG(infos.st_mode)) return std::nullopt;
+  return static_cast<std::filesystem::perms>(infos.st_mode & 07777);
+}
+
+std::error_code ajouter_droits(const std::filesystem::path& chemin, std::filesystem::perms droits) {
+  auto fd = posix::ouvrir_fichier_regulier(chemin, nullptr, false);
+  if (!fd) return fd.error();
+  struct stat infos {};
+  if (::fstat(fd->get(), &infos) != 0) return derniere_erreur();
+  const auto ajout = static_cast<mode_t>(droits) & 07777;
+  if (::fchmod(fd->get(), (infos.st_mode & 07777) | ajout) != 0) return derniere_erreur();
+  return {};
+}
+
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
   auto fd = posix::ouvrir_fichier_ecriture(chemin, 0666, false);
   if (!fd) return fd.error();

@@ -45,6 +45,10 @@ std::optional<std::uint64_t> taille_fichier(const std::filesystem::path& chemin)
   return static_cast<std::uint64_t>(infos.EndOfFile.QuadPart);
 }
 
+std::optional<std::filesystem::perms> droits_fichier(const std::filesystem::path&) { return std::nullopt; }
+
+std::error_code ajouter_droits(const std::filesystem::path&, std::filesystem::perms) { return {}; }
+
 std::error_code ecrire_fichier_entier(const std::filesystem::path& chemin, std::string_view contenu) {
   auto fichier = win32::ouvrir_fichier_ecriture(chemin, false);
   if (!fichier) return fichier.error();
