@@ -62,6 +62,13 @@ class FichierEcriture {
   // (its length), on the disk before the call returns (fdatasync here,
   // FlushFileBuffers there).
   std::error_code synchroniser();
+  // Starts sending the `longueur` bytes from `decalage` to the disk and
+  // returns without waiting for them, so that the flush that follows
+  // (synchroniser) finds little left to write. A hint only: nothing is
+  // durable until synchroniser() succeeds, and a write failure is reported
+  // there (sync_file_range here; nothing there, where FlushFileBuffers does
+  // it all).
+  void commencer_ecriture_disque(std::uint64_t decalage, std::uint64_t longueur);
   // Closing can report a late write failure; the handle is gone either way.
   std::error_code fermer();
 

@@ -26,6 +26,15 @@ constexpr std::uint64_t OCTETS_EN_ECRITURE = 8ull << 20;
 // to and the volume's own records.
 constexpr std::uint64_t MARGE_PAR_FICHIER = 1ull << 20;
 
+// Threads flushing the files ended, beside the writes: the flushes of many
+// files at once share the volume's journal commits, and a write thread goes
+// on with its next file instead of waiting for the disk.
+constexpr int FILS_VIDAGE = 8;
+
+// Files ended and waiting for a flush thread; beyond it a write thread
+// flushes its file itself, so the open handles stay few.
+constexpr std::size_t EN_ATTENTE_DE_VIDAGE = 32;
+
 }  // namespace
 
 // Each file goes to one of a few threads, which writes its pieces in order
@@ -69,6 +78,7 @@ class EcritureEnFond::Etat {
   void confier(Travail travail);
   void boucler(Voie& voie);
   void verifier(Verificateur& verificateur);
+  void vider();
   // The step of this rank is done, with its failure if any.
   void conclure(std::uint64_t rang, std::optional<PanneEcriture> panne);
   // Passes the reports whose turn has come, one thread at a time.
@@ -98,6 +108,10 @@ class EcritureEnFond::Etat {
   std::vector<std::unique_ptr<Voie>> voies_;  // none: every step in place
   // None: each file is read back whole once closed, on its writing thread.
   std::vector<std::unique_ptr<Verificateur>> verificateurs_;
+  std::condition_variable pour_videurs_;
+  std::deque<Travail> a_vider_;  // ends of files, for the flush threads
+  // None: each file is flushed on its writing thread.
+  std::vector<std::jthread> videurs_;
 };
 
 struct EcritureEnFond::Etat::Poste {
@@ -144,6 +158,7 @@ EcritureEnFond::Etat::Etat(SuiviProgression& suivi, std::string_view etape, int 
       Verificateur& v = *verificateurs_.back();
       v.fil = std::jthread([this, &v] { verifier(v); });
     }
+    for (int i = 0; i < FILS_VIDAGE && !voies_.empty(); ++i) videurs_.emplace_back([this] { vider(); });
   } catch (const std::system_error&) {
     // Fewer threads; with none every step is done in place.
     if (!voies_.empty() && !voies_.back()->fil.joinable()) voies_.pop_back();
@@ -159,8 +174,10 @@ EcritureEnFond::Etat::~Etat() {
   }
   for (const auto& voie : voies_) voie->pour_fil.notify_one();
   pour_verificateurs_.notify_all();
+  pour_videurs_.notify_all();
   voies_.clear();
   verificateurs_.clear();
+  videurs_.clear();
 }
 
 bool EcritureEnFond::Etat::fait_avant(std::uint64_t rang) const {
@@ -205,8 +222,14 @@ void EcritureEnFond::Etat::executer(Travail& travail, bool sauter) {
   if (!travail.fin) {
     std::optional<PanneEcriture> panne;
     if (!sauter) {
-      if (const std::error_code e = poste.fichier.ecrire(std::as_bytes(std::span(travail.octets))))
+      if (const std::error_code e = poste.fichier.ecrire(std::as_bytes(std::span(travail.octets)))) {
         panne = PanneEcriture{e, std::nullopt};
+      } else {
+        // Sent to the disk while the rest of the rebuild goes on, so that
+        // the file's flush at its end finds little to wait for. Only this
+        // thread changes `ecrits`.
+        poste.fichier.commencer_ecriture_disque(poste.ecrits, travail.octets.size());
+      }
     }
     {
       std::lock_guard garde(verrou_);
@@ -307,8 +330,30 @@ void EcritureEnFond::Etat::boucler(Voie& voie) {
     voie.file.pop_front();
     // A step after a known failure is not begun, but its file is closed.
     const bool sauter = echec_ && echec_->rang < travail.rang;
+    if (travail.fin && !sauter && !videurs_.empty() && a_vider_.size() < EN_ATTENTE_DE_VIDAGE) {
+      a_vider_.push_back(std::move(travail));
+      garde.unlock();
+      pour_videurs_.notify_one();
+      travail = Travail{};
+      garde.lock();
+      continue;
+    }
     garde.unlock();
     executer(travail, sauter);
+    travail = Travail{};
+    garde.lock();
+  }
+}
+
+void EcritureEnFond::Etat::vider() {
+  std::unique_lock garde(verrou_);
+  for (;;) {
+    pour_videurs_.wait(garde, [&] { return arret_ || !a_vider_.empty(); });
+    if (a_vider_.empty()) return;
+    Travail travail = std::move(a_vider_.front());
+    a_vider_.pop_front();
+    garde.unlock();
+    executer(travail, false);
     travail = Travail{};
     garde.lock();
   }

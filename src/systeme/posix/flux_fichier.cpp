@@ -95,6 +95,18 @@ std::error_code FichierEcriture::synchroniser() {
   }
 }
 
+void FichierEcriture::commencer_ecriture_disque(std::uint64_t decalage, std::uint64_t longueur) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Without the wait flags it neither waits for the disk nor takes the
+  // file's error, which synchroniser() then reports.
+  ::sync_file_range(static_cast<int>(poignee_), static_cast<off_t>(decalage), static_cast<off_t>(longueur),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  static_cast<void>(decalage);
+  static_cast<void>(longueur);
+#endif
+}
+
 std::error_code FichierEcriture::fermer() {
   const auto descripteur = static_cast<int>(std::exchange(poignee_, -1));
   if (descripteur >= 0 && ::close(descripteur) != 0 && errno != EINTR) return derniere_erreur();

@@ -129,6 +129,11 @@ std::error_code FichierEcriture::synchroniser() {
   return {};
 }
 
+void FichierEcriture::commencer_ecriture_disque(std::uint64_t, std::uint64_t) {
+  // No early writeback to start for an ordinary handle: FlushFileBuffers
+  // does it all.
+}
+
 std::error_code FichierEcriture::fermer() {
   const std::intptr_t valeur = std::exchange(poignee_, -1);
   if (valeur != -1 && !::CloseHandle(poignee(valeur))) return win32::derniere_erreur();
