@@ -22,6 +22,7 @@
 #include "main/services/taille.h"
 #include "publication/ecriture_version.h"
 #include "support/dossier_temporaire.h"
+#include "support/limite_descripteurs.h"
 #include "support/limite_ecriture.h"
 #include "support/montage_lie.h"
 #include "support/sans_blocage.h"
@@ -139,6 +140,23 @@ TEST_F(Installation, PremiereInstallation) {
   EXPECT_EQ(rapports[rapports.size() - 2], (Progression{"finition", total, total}));
   EXPECT_EQ(rapports.back(), (Progression{"fini", total, total}));
   EXPECT_TRUE(pauses.empty());
+}
+
+// Thousands of small files fit in the bytes the rebuild lets wait for the
+// disk; the files open at once stay few all the same, or an install stops
+// with "too many open files" under a desktop session's default limit.
+TEST_F(Installation, MilliersDePetitsFichiersPeuDeFichiersOuverts) {
+  Contenus petits{{"Jeu.exe", test::octets(900, 1)}};
+  for (int i = 0; i < 3000; ++i)
+    petits.emplace(fmt::format("donnees/{:02}/f{:04}", i % 30, i), test::octets(200, 100 + i));
+  const Publication p = publier(petits, "1.0");
+  std::optional<Resultat<std::string>> r;
+  {
+    const test::LimiteDescripteurs limite(256);
+    r = installer();
+  }
+  ASSERT_TRUE(r->has_value()) << r->error();
+  verifier_installe(p);
 }
 
 TEST_F(Installation, ProgrammeDuJeuExecutable) {

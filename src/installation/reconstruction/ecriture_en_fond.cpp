@@ -35,6 +35,12 @@ constexpr int FILS_VIDAGE = 8;
 // flushes its file itself, so the open handles stay few.
 constexpr std::size_t EN_ATTENTE_DE_VIDAGE = 32;
 
+// Files begun and not yet closed. Each holds a handle, and its check another,
+// until its flush: a game of many small files fits thousands in the bytes
+// waiting to be written, past the handles a process may hold (1,024 by
+// default in a desktop session).
+constexpr std::size_t FICHIERS_OUVERTS = 64;
+
 }  // namespace
 
 // Each file goes to one of a few threads, which writes its pieces in order
@@ -49,6 +55,7 @@ class EcritureEnFond::Etat {
   void commencer(FichierEcriture fichier, std::filesystem::path temporaire, std::string chemin,
                  std::string sha256, std::uint64_t taille);
   bool a_la_place(const std::filesystem::path& dossier, std::uint64_t taille);
+  void attendre_un_fichier_ferme();
   void ajouter(std::string octets);
   void terminer();
   void signaler(std::uint64_t fait, std::uint64_t total);
@@ -407,6 +414,13 @@ bool EcritureEnFond::Etat::a_la_place(const std::filesystem::path& dossier, std:
   return !libre || *libre >= besoin;
 }
 
+void EcritureEnFond::Etat::attendre_un_fichier_ferme() {
+  std::unique_lock garde(verrou_);
+  // Every file begun has been ended by the writer, so each one closes,
+  // failure or not, and tells the writer through its step's end.
+  pour_ecrivain_.wait(garde, [this] { return ouverts_ < FICHIERS_OUVERTS; });
+}
+
 void EcritureEnFond::Etat::ajouter(std::string octets) {
   {
     std::unique_lock garde(verrou_);
@@ -455,6 +469,8 @@ void EcritureEnFond::commencer(FichierEcriture fichier, std::filesystem::path te
 bool EcritureEnFond::a_la_place(const std::filesystem::path& dossier, std::uint64_t taille) {
   return etat_->a_la_place(dossier, taille);
 }
+
+void EcritureEnFond::attendre_un_fichier_ferme() { etat_->attendre_un_fichier_ferme(); }
 
 void EcritureEnFond::ajouter(std::string octets) { etat_->ajouter(std::move(octets)); }
 

@@ -48,6 +48,9 @@ class EcritureEnFond {
   // file begun without that room could take the room an earlier one needs,
   // and fail it where files written one after the other would not.
   bool a_la_place(const std::filesystem::path& dossier, std::uint64_t taille);
+  // Waits while too many files begun are still open (each until its flush),
+  // so the handles held stay few however small and many the files are.
+  void attendre_un_fichier_ferme();
   // Appends the bytes to the current file; waits while the bytes held reach
   // their bound (a single larger piece still passes when nothing else is).
   void ajouter(std::string octets);

@@ -191,6 +191,7 @@ Resultat<void> Reconstruction::reconstruire(std::size_t rang) {
   // A leftover is truncated only when the sequential loop would reach it,
   // and a file is begun beside others only with room for all of them;
   // folders made sooner are taken back should a file before fail.
+  ecriture_.attendre_un_fichier_ferme();
   if (deja || !ecriture_.a_la_place(chemin->parent_path(), fichier.taille))
     if (auto avant = attendre_les_precedents()) return echec(std::move(*avant));
   std::vector<fs::path> absents = dossiers_absents(chemin->parent_path());
